@@ -1,0 +1,19 @@
+#include "frontend/driver.h"
+
+#include "frontend/messages.h"
+#include "transcode/convert_file.h"
+
+namespace trovel {
+
+void RunTranscoder(const CommandWords& words) {
+  ShowBanner();
+  if (UsageWanted(words)) {
+    ShowUsage();
+  }
+  const RunSettings settings = ParseCommandLine(words);
+  ShowProgress();
+  ConvertFile(settings.InFileName, settings.OutFileName, settings.Back);
+  ShowSuccess();
+}
+
+}  // namespace trovel

@@ -1,0 +1,26 @@
+// Console text on POSIX systems: straight to descriptor 1.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace trovel::platform {
+
+void WriteConsole(std::string_view text) {
+  const char* next = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t put = write(STDOUT_FILENO, next, left);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return;  // console failures are not detected
+    }
+    next += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace trovel::platform

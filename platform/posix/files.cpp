@@ -1,0 +1,131 @@
+// Files on POSIX systems: plain descriptors, no user-space buffer, so what
+// a write call stored is in the file even if the process ends right after.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace trovel::platform {
+namespace {
+
+int Descriptor(FileHandle file) { return static_cast<int>(file); }
+
+bool StatusOf(FileHandle file, struct stat* status) {
+  return fstat(Descriptor(file), status) == 0;
+}
+
+}  // namespace
+
+bool OpenFileForReading(const std::string& name, FileHandle* file) {
+  int fd;
+  do {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close(fd);
+    return false;
+  }
+  *file = fd;
+  return true;
+}
+
+bool OpenFileForWritingKeepingContent(const std::string& name,
+                                      FileHandle* file) {
+  constexpr mode_t kOrdinaryPermissions = 0666;  // less the umask
+  int fd;
+  do {
+    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
+              kOrdinaryPermissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return false;
+  }
+  *file = fd;
+  return true;
+}
+
+bool IsSameFile(FileHandle first, FileHandle second) {
+  struct stat a {};
+  struct stat b {};
+  if (!StatusOf(first, &a) || !StatusOf(second, &b)) {
+    return true;  // cannot tell: assume the worst, never risk the input
+  }
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool TruncateFile(FileHandle file) {
+  struct stat status {};
+  if (!StatusOf(file, &status)) {
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return true;
+  }
+  int result;
+  do {
+    result = ftruncate(Descriptor(file), 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
+               std::size_t* count) {
+  ssize_t got;
+  do {
+    got = read(Descriptor(file), block, capacity);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    return false;
+  }
+  *count = static_cast<std::size_t>(got);
+  return true;
+}
+
+bool WriteBlock(FileHandle file, const std::uint8_t* block,
+                std::size_t count) {
+  while (count > 0) {
+    const ssize_t put = write(Descriptor(file), block, count);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;  // an error, or nothing stored: never loop on it
+    }
+    block += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool QueryInputExtent(FileHandle file, InputExtent* extent) {
+  struct stat status {};
+  if (!StatusOf(file, &status)) {
+    return false;
+  }
+  if (!S_ISREG(status.st_mode) || status.st_size <= 0) {
+    *extent = InputExtent{};
+    return true;
+  }
+  const off_t position = lseek(Descriptor(file), 0, SEEK_CUR);
+  if (position < 0) {
+    return false;
+  }
+  extent->has_size = true;
+  extent->position = static_cast<std::uint64_t>(position);
+  extent->size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+bool CloseFile(FileHandle file) {
+  // Not retried on EINTR: on Linux the descriptor is gone either way.
+  return close(Descriptor(file)) == 0;
+}
+
+}  // namespace trovel::platform

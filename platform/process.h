@@ -1,0 +1,27 @@
+// The process: its arguments, its start-up set-up, its signals and its end.
+#ifndef TROVEL_PLATFORM_PROCESS_H_
+#define TROVEL_PLATFORM_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace trovel::platform {
+
+// Make the process ready before anything is opened: keep standard input,
+// output and error occupied (so no file the tool opens can take their
+// place and receive console text), let a keyboard break end the run with
+// exit code 255 (unless breaks were ignored when the process started), and
+// let a file-size limit or a closed console fail a write instead of killing
+// the process.
+void PrepareProcess();
+
+// The arguments as the operating system delivers them, without the
+// program's own name.
+std::vector<std::string> CommandArguments(int argc, char** argv);
+
+// End the process with the given exit code.
+[[noreturn]] void EndProcess(int code);
+
+}  // namespace trovel::platform
+
+#endif  // TROVEL_PLATFORM_PROCESS_H_
