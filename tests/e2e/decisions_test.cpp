@@ -1,0 +1,323 @@
+// The behaviours the README lists as decisions: names, same-file refusal,
+// inputs without a size, signals, permissions and standard descriptors.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/reference_mapping.h"
+
+namespace trovel::testing {
+namespace {
+
+std::string Dos2WinOf(const std::string& text) {
+  return ReferenceConversion(Direction::kDos2Win, text);
+}
+
+// Decision 1: the words are the arguments as delivered; empty ones vanish.
+TEST(DecisionsTest, EmptyArgumentsAreSkippedAndQuotedSpacesKept) {
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "my letter.txt", "\x80");
+  const Outcome outcome =
+      RunTrovel({{"", "my letter.txt", "", "my copy.txt"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "my copy.txt"), "\xc0");
+}
+
+// Decision 2: 255 bytes is the longest name; 256 fails (see errors_test).
+TEST(DecisionsTest, NamesOfExactly255BytesAreUsed) {
+  ScratchDirectory dir;
+  const std::string in = std::string(251, 'i') + ".txt";
+  const std::string out = std::string(251, 'o') + ".txt";
+  ASSERT_EQ(in.size(), 255u);
+  WriteFileBytes(dir / in, "\xa0");
+  const Outcome outcome = RunTrovel({{in, out}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / out), "\xe0");
+}
+
+// Decision 3 and the permission failures, as a user who is not root.
+TEST(DecisionsTest, ReadOnlyInputConvertsForAnOrdinaryUser) {
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "ro.txt", "\x9f");
+  chmod((dir / "ro.txt").c_str(), 0444);
+  Launch launch{{"ro.txt", "out.txt"}, dir.path()};
+  launch.unprivileged = true;
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "\xdf");
+}
+
+TEST(DecisionsTest, PermissionRefusalsAreErrors2And3ForAnOrdinaryUser) {
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "secret.txt", "x");
+  chmod((dir / "secret.txt").c_str(), 0000);
+  WriteFileBytes(dir / "in.txt", "x");
+  mkdir((dir / "locked").c_str(), 0555);
+
+  Launch unreadable{{"secret.txt", "out.txt"}, dir.path()};
+  unreadable.unprivileged = true;
+  EXPECT_EQ(RunTrovel(unreadable).exit_code, 2);
+  EXPECT_FALSE(FileExists(dir / "out.txt"));
+
+  Launch unwritable{{"in.txt", "locked/out.txt"}, dir.path()};
+  unwritable.unprivileged = true;
+  EXPECT_EQ(RunTrovel(unwritable).exit_code, 3);
+}
+
+// Decision 4: an output that is the input is refused before it is emptied.
+struct SameFileCase {
+  std::string title;
+  Words words;
+};
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.title; }
+
+class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
+  ScratchDirectory dir;
+  const std::string input = PatternBytes(50000);
+  WriteFileBytes(dir / "x.001", input);
+  ASSERT_EQ(link((dir / "x.001").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink("x.001", (dir / "soft.txt").c_str()), 0);
+  mkdir((dir / "sub").c_str(), 0777);
+  const Words before = dir.Entries();
+
+  const Outcome outcome = RunTrovel({GetParam().words, dir.path()});
+
+  EXPECT_EQ(outcome.exit_code, 3);
+  EXPECT_EQ(AfterBanner(outcome.console),
+            ErrorScreenTail(3, "can't write output file."));
+  EXPECT_EQ(ReadFileBytes(dir / "x.001"), input);
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFileTwoNames, SameFileTest,
+    ::testing::Values(SameFileCase{"SameText", {"x.001", "x.001"}},
+                      SameFileCase{"HardLink", {"x.001", "hard.txt"}},
+                      SameFileCase{"SymbolicLink", {"x.001", "soft.txt"}},
+                      SameFileCase{"LinkAsInput", {"soft.txt", "x.001"}},
+                      SameFileCase{"DotPath", {"x.001", "./x.001"}},
+                      SameFileCase{"ParentPath", {"x.001", "sub/../x.001"}},
+                      SameFileCase{"Backwards", {"x.001", "/BACK", "hard.txt"}}),
+    [](const auto& test) { return test.param.title; });
+
+// Decision 5: inputs that report no size are read until they end.
+TEST(DecisionsTest, FifoInputIsReadToItsEndInManyPieces) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
+  const std::string input = PatternBytes(100000);
+  RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
+  const int writer = open((dir / "pipe.in").c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  for (std::size_t at = 0; at < input.size(); at += 7000) {
+    const std::size_t piece = std::min<std::size_t>(7000, input.size() - at);
+    ASSERT_EQ(write(writer, input.data() + at, piece),
+              static_cast<ssize_t>(piece));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  close(writer);
+  EXPECT_EQ(running.Wait().exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+}
+
+TEST(DecisionsTest, StandardInputByNameIsReadToItsEnd) {
+  ScratchDirectory dir;
+  const std::string input = PatternBytes(70000);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Launch launch{{"/dev/./stdin", "out.txt"}, dir.path()};
+  launch.standard_input = ends[0];
+  RunningTrovel running(launch);
+  close(ends[0]);
+  ASSERT_EQ(write(ends[1], input.data(), input.size()),
+            static_cast<ssize_t>(input.size()));
+  close(ends[1]);
+  EXPECT_EQ(running.Wait().exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+}
+
+// Files under /proc are regular files that report size 0 yet have content.
+// The tool's own environment, read through /proc, is a deterministic one of
+// several blocks.
+TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
+  ScratchDirectory dir;
+  Launch launch{{"/proc/self/./environ", "out.txt"}, dir.path()};
+  launch.environment = Words{"A=" + std::string(40000, 'a'),
+                             "B=" + std::string(40000, '\x80'), "C=c"};
+  std::string expected;
+  for (const std::string& entry : *launch.environment) {
+    expected += entry + '\0';
+  }
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(expected));
+}
+
+// Decision 6: a file-size limit and a console without a reader.
+TEST(DecisionsTest, FileSizeLimitInTheMiddleOfABlockIsError5WithPrefixKept) {
+  ScratchDirectory dir;
+  const std::string input = PatternBytes(100000);
+  WriteFileBytes(dir / "in.txt", input);
+  Launch launch{{"in.txt", "out.txt"}, dir.path()};
+  launch.file_size_limit = 40000;  // inside the second block
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(AfterBanner(outcome.console),
+            ErrorScreenTail(5, "write error."));
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input.substr(0, 40000)));
+}
+
+TEST(DecisionsTest, ConsoleWithoutReaderDoesNotStopTheConversion) {
+  ScratchDirectory dir;
+  const std::string input = PatternBytes(40000);
+  WriteFileBytes(dir / "in.txt", input);
+  Launch launch{{"in.txt"}, dir.path()};
+  launch.console = ConsoleMode::kBrokenPipe;
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input));
+}
+
+// Decision 7: a keyboard break ends the run at once with 255; what was
+// written stays. The FIFO lets the test hold the run between blocks.
+class KeyboardBreakTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.in").c_str(), 0666), 0);
+  }
+
+  // Starts the run and feeds it one block, waiting until it is written.
+  void StartAndFeedOneBlock(RunningTrovel& running) {
+    writer_ = open((dir_ / "pipe.in").c_str(), O_WRONLY);
+    ASSERT_GE(writer_, 0);
+    ASSERT_EQ(write(writer_, block_.data(), block_.size()),
+              static_cast<ssize_t>(block_.size()));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (FileSize("out.txt") < block_.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(FileSize("out.txt"), block_.size());
+    (void)running;
+  }
+
+  std::size_t FileSize(const std::string& name) {
+    struct stat status {};
+    return stat((dir_ / name).c_str(), &status) == 0
+               ? static_cast<std::size_t>(status.st_size)
+               : 0;
+  }
+
+  void TearDown() override {
+    if (writer_ >= 0) close(writer_);
+  }
+
+  ScratchDirectory dir_;
+  const std::string block_ = PatternBytes(32768);
+  int writer_ = -1;
+};
+
+TEST_F(KeyboardBreakTest, EndsTheRunWith255AndKeepsTheWrittenBlocks) {
+  RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
+  StartAndFeedOneBlock(running);
+  running.SendSignal(SIGINT);
+  const Outcome outcome = running.Wait();
+  EXPECT_EQ(outcome.exit_code, 255);
+  EXPECT_EQ(AfterBanner(outcome.console), "\r\nConversion in progress...");
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), Dos2WinOf(block_));
+}
+
+TEST_F(KeyboardBreakTest, BeforeTheInputOpensEndsTheRunWith255) {
+  RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
+  // The open of a FIFO without a writer blocks. Once the progress text is
+  // out, the tool is at that open, or about to be.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (running.ConsoleSoFar().find("progress...") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  running.SendSignal(SIGINT);
+  const Outcome outcome = running.Wait();
+  EXPECT_EQ(outcome.exit_code, 255);
+  EXPECT_FALSE(FileExists(dir_ / "out.txt"));
+}
+
+TEST_F(KeyboardBreakTest, StaysIgnoredWhenIgnoredAtStart) {
+  Launch launch{{"pipe.in", "out.txt"}, dir_.path()};
+  launch.ignore_keyboard_break = true;
+  RunningTrovel running(launch);
+  StartAndFeedOneBlock(running);
+  running.SendSignal(SIGINT);
+  ASSERT_EQ(write(writer_, block_.data(), 100), 100);
+  close(writer_);
+  writer_ = -1;
+  const Outcome outcome = running.Wait();
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"),
+            Dos2WinOf(block_ + block_.substr(0, 100)));
+}
+
+// Decision 8: ordinary permissions for a new output; an old one replaced.
+TEST(DecisionsTest, NewOutputHasOrdinaryPermissionsLessTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+    ScratchDirectory dir;
+    WriteFileBytes(dir / "in.txt", "x");
+    Launch launch{{"in.txt"}, dir.path()};
+    launch.umask = mask;
+    ASSERT_EQ(RunTrovel(launch).exit_code, 0);
+    struct stat status {};
+    ASSERT_EQ(stat((dir / "in.000").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "umask " << mask;
+  }
+}
+
+TEST(DecisionsTest, ExistingOutputIsReplacedWhole) {
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "in.txt", "\x80\x81");
+  WriteFileBytes(dir / "in.000", PatternBytes(100000));
+  ASSERT_EQ(RunTrovel({{"in.txt"}, dir.path()}).exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "in.000"), "\xc0\xc1");
+}
+
+// Decision 9: with a standard descriptor closed at start, no console text
+// may land in the output file that would take its place.
+TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
+  struct Closed {
+    const char* title;
+    void (*apply)(Launch&);
+  };
+  const Closed variants[] = {
+      {"stdin", [](Launch& l) { l.close_standard_input = true; }},
+      {"stdout", [](Launch& l) { l.console = ConsoleMode::kClosed; }},
+      {"stderr", [](Launch& l) { l.close_standard_error = true; }},
+      {"all three",
+       [](Launch& l) {
+         l.close_standard_input = true;
+         l.console = ConsoleMode::kClosed;
+         l.close_standard_error = true;
+       }},
+  };
+  for (const Closed& variant : variants) {
+    ScratchDirectory dir;
+    const std::string input = PatternBytes(1000);
+    WriteFileBytes(dir / "in.txt", input);
+    Launch launch{{"in.txt"}, dir.path()};
+    variant.apply(launch);
+    EXPECT_EQ(RunTrovel(launch).exit_code, 0) << variant.title;
+    EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input))
+        << variant.title;
+  }
+}
+
+}  // namespace
+}  // namespace trovel::testing

@@ -1,0 +1,306 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#ifndef TROVEL_BINARY
+#error "TROVEL_BINARY must name the built tool"
+#endif
+#ifndef TROVEL_BUILD_DATE
+#error "TROVEL_BUILD_DATE must be the date the tool was built with"
+#endif
+
+namespace trovel::testing {
+namespace fs = std::filesystem;
+
+const char kBannerFirstLine[] = "TROVELLINE  version 1.02\r\n";
+const char kSuccessScreenTail[] =
+    "\r\nConversion in progress...done.\r\n\r\nEverything seems to be OK.\r\n";
+const char kUsageScreenTail[] =
+    "\r\n"
+    "Simple Dos2Win/Win2Dos file transcoder.\r\n"
+    "\r\n"
+    "Syntax: TROVEL <infile>[.TXT] [<outfile>] [/BACK]\r\n"
+    "\r\n"
+    "       <infile>  - input file (default extension is TXT);\r\n"
+    "       <outfile> - output file (optional);\r\n"
+    "       /BACK     - use this switch to force Win2Dos conversion\r\n"
+    "                   (default is Dos2Win).\r\n"
+    "\r\n";
+
+std::string ErrorScreenTail(int code, const std::string& message) {
+  return "\r\nConversion in progress...\r\n** ERROR " + std::to_string(code) +
+         ": " + message + "\r\n";
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+std::string TemporaryRoot() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+std::string MakeTemporaryDirectory(const std::string& prefix) {
+  std::string pattern = TemporaryRoot() + "/" + prefix + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp failed for " << pattern;
+  }
+  return pattern;
+}
+
+// A copy of the binary that an unprivileged user can reach: the build
+// tree may sit in a directory only root can enter.
+class ReachableBinary {
+ public:
+  ReachableBinary() : directory_(MakeTemporaryDirectory("trovel-bin-")) {
+    path_ = directory_ + "/trovel";
+    fs::copy_file(TROVEL_BINARY, path_);
+    chmod(directory_.c_str(), 0755);
+    chmod(path_.c_str(), 0755);
+  }
+  ~ReachableBinary() { fs::remove_all(directory_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+const std::string& BinaryFor(const Launch& launch) {
+  static const std::string built = TROVEL_BINARY;
+  if (!(launch.unprivileged && RunningAsRoot())) {
+    return built;
+  }
+  static const ReachableBinary reachable;
+  return reachable.path();
+}
+
+[[noreturn]] void ChildFails(const char* what) {
+  const std::string text = std::string("harness child: ") + what + "\n";
+  (void)!write(STDERR_FILENO, text.data(), text.size());
+  _exit(126);
+}
+
+void MoveDescriptor(int from, int to) {
+  if (from != to) {
+    if (dup2(from, to) < 0) ChildFails("dup2");
+    close(from);
+  }
+}
+
+// Runs in the child between fork and exec; the test process is single
+// threaded, so anything may be called here.
+[[noreturn]] void StartChild(const Launch& launch, const std::string& binary,
+                             const std::string& console_path,
+                             const std::string& errors_path) {
+  const int input = launch.standard_input >= 0
+                        ? launch.standard_input
+                        : open("/dev/null", O_RDONLY);
+  MoveDescriptor(input, STDIN_FILENO);
+
+  int console = -1;
+  if (launch.console == ConsoleMode::kCaptured) {
+    console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else if (launch.console == ConsoleMode::kBrokenPipe) {
+    int ends[2];
+    if (pipe(ends) != 0) ChildFails("pipe");
+    close(ends[0]);
+    console = ends[1];
+  }
+  if (console >= 0) {
+    MoveDescriptor(console, STDOUT_FILENO);
+  } else {
+    close(STDOUT_FILENO);
+  }
+  MoveDescriptor(open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                 STDERR_FILENO);
+
+  if (launch.close_standard_input) close(STDIN_FILENO);
+  // Nothing else of the test process leaks into the child: a write end of
+  // a pipe held there would keep the tool's input from ever ending.
+  close_range(STDERR_FILENO + 1, ~0U, 0);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL);
+  if (launch.file_size_limit) {
+    const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
+  }
+  if (launch.umask) umask(*launch.umask);
+  if (chdir(launch.working_directory.c_str()) != 0) ChildFails("chdir");
+  if (launch.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 ||
+        setuid(kNobody) != 0) {
+      ChildFails("dropping privileges");
+    }
+  }
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("trovel"));
+  for (const std::string& argument : launch.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  // The error file is closed last, so that a failing exec is still seen.
+  if (launch.close_standard_error) close(STDERR_FILENO);
+  if (launch.environment) {
+    std::vector<char*> envp;
+    for (const std::string& entry : *launch.environment) {
+      envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
+  } else {
+    execv(binary.c_str(), argv.data());
+  }
+  ChildFails("exec");
+}
+
+}  // namespace
+
+RunningTrovel::RunningTrovel(const Launch& launch) {
+  const std::string directory = MakeTemporaryDirectory("trovel-console-");
+  console_path_ = directory + "/stdout";
+  errors_path_ = directory + "/stderr";
+  const std::string& binary = BinaryFor(launch);
+  pid_ = fork();
+  if (pid_ == 0) {
+    StartChild(launch, binary, console_path_, errors_path_);
+  }
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork failed";
+  }
+}
+
+RunningTrovel::~RunningTrovel() {
+  if (pid_ > 0 && !finished_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  fs::remove_all(fs::path(console_path_).parent_path());
+}
+
+void RunningTrovel::SendSignal(int signal_number) { kill(pid_, signal_number); }
+
+std::string RunningTrovel::ConsoleSoFar() const {
+  return FileExists(console_path_) ? ReadFileBytes(console_path_) : "";
+}
+
+Outcome RunningTrovel::Wait(std::chrono::seconds limit) {
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      outcome.timed_out = true;
+      ADD_FAILURE() << "trovel did not end within " << limit.count() << " s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  finished_ = true;
+  if (WIFEXITED(status)) {
+    outcome.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+  }
+  if (FileExists(console_path_)) outcome.console = ReadFileBytes(console_path_);
+  outcome.errors = ReadFileBytes(errors_path_);
+  return outcome;
+}
+
+Outcome RunTrovel(const Launch& launch) {
+  RunningTrovel running(launch);
+  return running.Wait();
+}
+
+ScratchDirectory::ScratchDirectory()
+    : path_(MakeTemporaryDirectory("trovel-test-")) {
+  chmod(path_.c_str(), 0777);
+}
+
+ScratchDirectory::~ScratchDirectory() { fs::remove_all(path_); }
+
+std::string ScratchDirectory::operator/(const std::string& name) const {
+  return path_ + "/" + name;
+}
+
+std::vector<std::string> ScratchDirectory::Entries() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::string PatternBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    // Every value early on, then random bytes.
+    bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
+  }
+  return bytes;
+}
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+std::string AfterBanner(const std::string& console) {
+  std::istringstream lines(console);
+  std::string banner[3];
+  std::size_t length = 0;
+  for (std::string& line : banner) {
+    std::getline(lines, line);  // keeps the CR
+    line += '\n';
+    length += line.size();
+  }
+  EXPECT_EQ(banner[0], kBannerFirstLine);
+  EXPECT_NE(banner[1].find(TROVEL_BUILD_DATE), std::string::npos)
+      << "second banner line lacks the build date: " << banner[1];
+  EXPECT_GT(banner[2].size(), 2u);
+  for (const std::string& line : banner) {
+    EXPECT_EQ(line.substr(line.size() >= 2 ? line.size() - 2 : 0), "\r\n");
+  }
+  return length <= console.size() ? console.substr(length) : std::string();
+}
+
+}  // namespace trovel::testing
