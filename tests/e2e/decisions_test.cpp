@@ -319,5 +319,17 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
   }
 }
 
+// With all three closed, the input and the output would be descriptors 0
+// and 1, and the error line of a failed read would go into the output.
+TEST(DecisionsTest, ErrorLineNeverLandsInTheOutput) {
+  ScratchDirectory dir;
+  Launch launch{{"/proc/self/./mem", "out.txt"}, dir.path()};
+  launch.close_standard_input = true;
+  launch.console = ConsoleMode::kClosed;
+  launch.close_standard_error = true;
+  EXPECT_EQ(RunTrovel(launch).exit_code, 4);
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "");
+}
+
 }  // namespace
 }  // namespace trovel::testing
