@@ -15,10 +15,10 @@ namespace {
 // Console line breaks are CR LF wherever the tool runs.
 #define TROVEL_CRLF "\r\n"
 
+// clang-format off
 constexpr std::string_view kBanner =
     "TROVELLINE  version 1.02" TROVEL_CRLF
-    "Written by the TROVEL developers in 2026; built " TROVEL_BUILD_DATE
-    "." TROVEL_CRLF
+    "Written by the TROVEL developers in 2026; built " TROVEL_BUILD_DATE "." TROVEL_CRLF
     "Copyright (c) 2026 the TROVEL developers. MIT licence, see LICENSE." TROVEL_CRLF;
 
 constexpr std::string_view kUsage =
@@ -34,10 +34,14 @@ constexpr std::string_view kUsage =
     TROVEL_CRLF;
 
 constexpr std::string_view kProgress =
-    TROVEL_CRLF "Conversion in progress...";
+    TROVEL_CRLF
+    "Conversion in progress...";
 
 constexpr std::string_view kSuccess =
-    "done." TROVEL_CRLF TROVEL_CRLF "Everything seems to be OK." TROVEL_CRLF;
+    "done." TROVEL_CRLF
+    TROVEL_CRLF
+    "Everything seems to be OK." TROVEL_CRLF;
+// clang-format on
 
 #undef TROVEL_CRLF
 

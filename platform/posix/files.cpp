@@ -88,8 +88,7 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
   return true;
 }
 
-bool WriteBlock(FileHandle file, const std::uint8_t* block,
-                std::size_t count) {
+bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
   while (count > 0) {
     const ssize_t put = write(Descriptor(file), block, count);
     if (put < 0 && errno == EINTR) {

@@ -9,7 +9,8 @@ namespace trovel::platform {
 
 std::uint8_t* AcquireBlock(std::size_t size) {
   const long page = sysconf(_SC_PAGESIZE);
-  const std::size_t alignment = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  const std::size_t alignment =
+      page > 0 ? static_cast<std::size_t>(page) : 4096;
   const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
   return static_cast<std::uint8_t*>(std::aligned_alloc(alignment, rounded));
 }

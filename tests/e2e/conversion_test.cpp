@@ -47,12 +47,13 @@ std::vector<SizeCase> SizeCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LengthsAndDirections, ConversionTest, ::testing::ValuesIn(SizeCases()),
-    [](const auto& test) {
-      return std::string(DirectionName(test.param.direction)) + "_" +
-             std::to_string(test.param.size);
-    });
+INSTANTIATE_TEST_SUITE_P(LengthsAndDirections, ConversionTest,
+                         ::testing::ValuesIn(SizeCases()),
+                         [](const auto& test) {
+                           return std::string(
+                                      DirectionName(test.param.direction)) +
+                                  "_" + std::to_string(test.param.size);
+                         });
 
 // The sample in code page 866 and its expected code page 1251 text, made
 // with tr from the row table, not with this tool.

@@ -1,11 +1,10 @@
 // The behaviours the README lists as decisions: names, same-file refusal,
 // inputs without a size, signals, permissions and standard descriptors.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -106,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFileCase{"LinkAsInput", {"soft.txt", "x.001"}},
                       SameFileCase{"DotPath", {"x.001", "./x.001"}},
                       SameFileCase{"ParentPath", {"x.001", "sub/../x.001"}},
-                      SameFileCase{"Backwards", {"x.001", "/BACK", "hard.txt"}}),
+                      SameFileCase{"Backwards",
+                                   {"x.001", "/BACK", "hard.txt"}}),
     [](const auto& test) { return test.param.title; });
 
 // Decision 5: inputs that report no size are read until they end.
@@ -170,8 +170,7 @@ TEST(DecisionsTest, FileSizeLimitInTheMiddleOfABlockIsError5WithPrefixKept) {
   launch.file_size_limit = 40000;  // inside the second block
   const Outcome outcome = RunTrovel(launch);
   EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(AfterBanner(outcome.console),
-            ErrorScreenTail(5, "write error."));
+  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(5, "write error."));
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input.substr(0, 40000)));
 }
 
@@ -314,8 +313,7 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
     Launch launch{{"in.txt"}, dir.path()};
     variant.apply(launch);
     EXPECT_EQ(RunTrovel(launch).exit_code, 0) << variant.title;
-    EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input))
-        << variant.title;
+    EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input)) << variant.title;
   }
 }
 
@@ -329,6 +327,34 @@ TEST(DecisionsTest, ErrorLineNeverLandsInTheOutput) {
   launch.close_standard_error = true;
   EXPECT_EQ(RunTrovel(launch).exit_code, 4);
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "");
+}
+
+// Decision 10: a failed close of the output is a write error. Local file
+// systems never fail a close, so strace makes the last close of the run,
+// which is the output's, fail.
+TEST(DecisionsTest, FailedCloseOfTheOutputIsError5) {
+  const std::string strace = StraceWithInjection();
+  if (strace.empty()) GTEST_SKIP() << "strace with fault injection is missing";
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "in.txt", "\x80");
+
+  Launch count{{"in.txt"}, dir.path()};
+  count.wrapper = {strace, "-o", dir / "closes", "-e", "trace=close"};
+  ASSERT_EQ(RunTrovel(count).exit_code, 0);
+  const std::string trace = ReadFileBytes(dir / "closes");
+  std::size_t closes = 0;
+  for (std::size_t at = 0; (at = trace.find("close(", at)) != std::string::npos;
+       ++at) {
+    ++closes;
+  }
+  ASSERT_GT(closes, 0u);
+
+  Launch failing{{"in.txt"}, dir.path()};
+  failing.wrapper = {strace, "-o", "/dev/null", "-e",
+                     "inject=close:error=EIO:when=" + std::to_string(closes)};
+  const Outcome outcome = RunTrovel(failing);
+  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(5, "write error."));
 }
 
 }  // namespace

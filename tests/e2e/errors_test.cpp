@@ -1,8 +1,7 @@
 // The failures of a run, each with its screen, its exit code, and what it
 // leaves behind: an input never changed, no output where none may be.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/e2e/harness.h"
 
@@ -55,24 +54,39 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, ErrorTest,
     ::testing::Values(
         ErrorCase{"missing input", {"gone.txt"}, 2, kOpen, {"d", "in.txt"}},
-        ErrorCase{"missing input with default name", {"gone"}, 2, kOpen,
+        ErrorCase{"missing input with default name",
+                  {"gone"},
+                  2,
+                  kOpen,
                   {"d", "in.txt"}},
         ErrorCase{"directory as input", {"d/."}, 2, kOpen, {"d", "in.txt"}},
         ErrorCase{"input name of 256 bytes, never cut",
-                  {"d/" + kLongStem + ".txt", "out.txt"}, 2, kOpen,
+                  {"d/" + kLongStem + ".txt", "out.txt"},
+                  2,
+                  kOpen,
                   {"d", "in.txt"}},
         ErrorCase{"output in a missing directory",
-                  {"in.txt", "no/such/out.txt"}, 3, kWrite, {"d", "in.txt"}},
-        ErrorCase{"directory as output", {"in.txt", "d"}, 3, kWrite,
+                  {"in.txt", "no/such/out.txt"},
+                  3,
+                  kWrite,
                   {"d", "in.txt"}},
+        ErrorCase{
+            "directory as output", {"in.txt", "d"}, 3, kWrite, {"d", "in.txt"}},
         ErrorCase{"output name of 256 bytes, never cut",
-                  {"in.txt", "d/" + kLongStem + ".tx1"}, 3, kWrite,
+                  {"in.txt", "d/" + kLongStem + ".tx1"},
+                  3,
+                  kWrite,
                   {"d", "in.txt"}},
         ErrorCase{"read error (EIO at offset 0)",
-                  {"/proc/self/./mem", "out.txt"}, 4, "read error.",
+                  {"/proc/self/./mem", "out.txt"},
+                  4,
+                  "read error.",
                   {"d", "in.txt", "out.txt"}},
-        ErrorCase{"full device as output", {"in.txt", "/dev/full"}, 5,
-                  "write error.", {"d", "in.txt"}}),
+        ErrorCase{"full device as output",
+                  {"in.txt", "/dev/full"},
+                  5,
+                  "write error.",
+                  {"d", "in.txt"}}),
     [](const auto& test) {
       std::string name;
       for (char ch : test.param.title) name += std::isalnum(ch) ? ch : '_';

@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,9 +111,8 @@ void MoveDescriptor(int from, int to) {
 [[noreturn]] void StartChild(const Launch& launch, const std::string& binary,
                              const std::string& console_path,
                              const std::string& errors_path) {
-  const int input = launch.standard_input >= 0
-                        ? launch.standard_input
-                        : open("/dev/null", O_RDONLY);
+  const int input = launch.standard_input >= 0 ? launch.standard_input
+                                               : open("/dev/null", O_RDONLY);
   MoveDescriptor(input, STDIN_FILENO);
 
   int console = -1;
@@ -155,22 +153,28 @@ void MoveDescriptor(int from, int to) {
   }
 
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("trovel"));
+  for (const std::string& word : launch.wrapper) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(
+      const_cast<char*>(launch.wrapper.empty() ? "trovel" : binary.c_str()));
   for (const std::string& argument : launch.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
   // The error file is closed last, so that a failing exec is still seen.
   if (launch.close_standard_error) close(STDERR_FILENO);
+  const std::string program =
+      launch.wrapper.empty() ? binary : launch.wrapper.front();
   if (launch.environment) {
     std::vector<char*> envp;
     for (const std::string& entry : *launch.environment) {
       envp.push_back(const_cast<char*>(entry.c_str()));
     }
     envp.push_back(nullptr);
-    execve(binary.c_str(), argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
   } else {
-    execv(binary.c_str(), argv.data());
+    execvp(program.c_str(), argv.data());
   }
   ChildFails("exec");
 }
@@ -280,6 +284,15 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
     bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
   }
   return bytes;
+}
+
+std::string StraceWithInjection() {
+  // Fault injection came with strace 4.15; a run that injects nothing
+  // into `true` tells whether this one has it and may trace at all.
+  const int status = std::system(
+      "strace -o /dev/null -e trace=getpid -e inject=getpid:retval=1 true "
+      ">/dev/null 2>&1");
+  return status == 0 ? "strace" : "";
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }

@@ -37,13 +37,14 @@ struct Launch {
   bool ignore_keyboard_break = false;  // SIGINT ignored, as in a script
   bool unprivileged = false;           // run as nobody (when root)
   std::optional<Words> environment;    // replaces the inherited one
+  Words wrapper;  // a program that runs the tool, such as strace and its flags
 };
 
 struct Outcome {
-  int exit_code = -1;    // -1 when a signal ended the process
-  int signal = 0;        // the signal that ended it, or 0
-  std::string console;   // standard output (kCaptured only)
-  std::string errors;    // standard error, which must stay empty
+  int exit_code = -1;   // -1 when a signal ended the process
+  int signal = 0;       // the signal that ended it, or 0
+  std::string console;  // standard output (kCaptured only)
+  std::string errors;   // standard error, which must stay empty
   bool timed_out = false;
 };
 
@@ -95,6 +96,10 @@ bool FileExists(const std::string& path);  // without following links
 // Bytes in which every value occurs, in a pattern that does not repeat
 // every 256 bytes, so a misplaced block shows.
 std::string PatternBytes(std::size_t size, unsigned seed = 1);
+
+// The strace program when it is there and can inject faults; empty
+// otherwise.
+std::string StraceWithInjection();
 
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot();

@@ -1,13 +1,11 @@
 // What the console shows, byte for byte, and what a screen leaves behind.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/e2e/harness.h"
 
 namespace trovel::testing {
 namespace {
-
 
 TEST(ScreensTest, SuccessfulRunShowsSevenLinesAndNeverReadsInput) {
   ScratchDirectory dir;
@@ -48,11 +46,13 @@ const char* const kUsageCaseNames[] = {"NoWords", "OnlyEmptyWords",
                                        "SlashQuestion", "QuestionAtEnd",
                                        "QuestionWithMoreWords"};
 
-INSTANTIATE_TEST_SUITE_P(
-    UsageRequests, UsageScreenTest,
-    ::testing::Values(Words{}, Words{"", ""}, Words{"/?"}, Words{"a.txt?"},
-                      Words{"a?b", "a.txt", "/BACK"}),
-    [](const auto& test) { return std::string(kUsageCaseNames[test.index]); });
+INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest,
+                         ::testing::Values(Words{}, Words{"", ""}, Words{"/?"},
+                                           Words{"a.txt?"},
+                                           Words{"a?b", "a.txt", "/BACK"}),
+                         [](const auto& test) {
+                           return std::string(kUsageCaseNames[test.index]);
+                         });
 
 TEST(ScreensTest, QuestionMarkAfterTheFirstWordIsAName) {
   ScratchDirectory dir;

@@ -30,8 +30,7 @@ inline std::uint8_t ReferenceByte(Direction direction, std::uint8_t byte) {
                                    (byte & 0x0F));
 }
 
-inline std::string ReferenceConversion(Direction direction,
-                                       std::string text) {
+inline std::string ReferenceConversion(Direction direction, std::string text) {
   for (char& c : text) {
     c = static_cast<char>(
         ReferenceByte(direction, static_cast<std::uint8_t>(c)));

@@ -56,10 +56,12 @@ TEST_P(DirectionTest, TouchesOnlyTheFirstCountBytes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothDirections, DirectionTest,
-    ::testing::Values(Direction::kDos2Win, Direction::kWin2Dos),
-    [](const auto& test) { return testing::DirectionName(test.param); });
+INSTANTIATE_TEST_SUITE_P(BothDirections, DirectionTest,
+                         ::testing::Values(Direction::kDos2Win,
+                                           Direction::kWin2Dos),
+                         [](const auto& test) {
+                           return testing::DirectionName(test.param);
+                         });
 
 struct SpotCheck {
   Direction direction;

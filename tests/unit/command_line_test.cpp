@@ -56,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The switch in any letter case, and only as a whole word.
         ParseCase{{"a.txt", "/bAcK"}, "a.txt", "a.000", kWin2Dos},
         ParseCase{{"a.txt", "/BACKUP"}, "a.txt", "/BACKUP", kDos2Win},
-        ParseCase{{"a.txt", "b.txt", "/BACK", "/x"}, "a.txt", "b.txt",
-                  kWin2Dos},
+        ParseCase{
+            {"a.txt", "b.txt", "/BACK", "/x"}, "a.txt", "b.txt", kWin2Dos},
         // Word 4 is never looked at, not even after the switch.
-        ParseCase{{"a.txt", "/BACK", "b.txt", "c.txt"}, "a.txt", "b.txt",
-                  kWin2Dos},
+        ParseCase{
+            {"a.txt", "/BACK", "b.txt", "c.txt"}, "a.txt", "b.txt", kWin2Dos},
         // Names keep their letter case; A.TXT is not a.txt.
         ParseCase{{"A.TXT", "a.txt"}, "A.TXT", "a.txt", kDos2Win},
         ParseCase{{"Note"}, "Note.TXT", "Note.000", kDos2Win},
