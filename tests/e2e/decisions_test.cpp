@@ -338,9 +338,16 @@ TEST(DecisionsTest, FailedCloseOfTheOutputIsError5) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "in.txt", "\x80");
 
+  // LeakSanitizer cannot work under a tracer; the leak check is not what
+  // this test is about.
+  const Words traced = {"env", "ASAN_OPTIONS=detect_leaks=0", strace, "-o"};
+
   Launch count{{"in.txt"}, dir.path()};
-  count.wrapper = {strace, "-o", dir / "closes", "-e", "trace=close"};
-  ASSERT_EQ(RunTrovel(count).exit_code, 0);
+  count.wrapper = traced;
+  count.wrapper.insert(count.wrapper.end(),
+                       {dir / "closes", "-e", "trace=close"});
+  const Outcome counted = RunTrovel(count);
+  ASSERT_EQ(counted.exit_code, 0) << counted.errors;
   const std::string trace = ReadFileBytes(dir / "closes");
   std::size_t closes = 0;
   for (std::size_t at = 0; (at = trace.find("close(", at)) != std::string::npos;
@@ -350,10 +357,13 @@ TEST(DecisionsTest, FailedCloseOfTheOutputIsError5) {
   ASSERT_GT(closes, 0u);
 
   Launch failing{{"in.txt"}, dir.path()};
-  failing.wrapper = {strace, "-o", "/dev/null", "-e",
-                     "inject=close:error=EIO:when=" + std::to_string(closes)};
+  failing.wrapper = traced;
+  failing.wrapper.insert(
+      failing.wrapper.end(),
+      {"/dev/null", "-e",
+       "inject=close:error=EIO:when=" + std::to_string(closes)});
   const Outcome outcome = RunTrovel(failing);
-  EXPECT_EQ(outcome.exit_code, 5);
+  EXPECT_EQ(outcome.exit_code, 5) << outcome.errors;
   EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(5, "write error."));
 }
 
