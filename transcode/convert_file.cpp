@@ -5,7 +5,7 @@
 #include "frontend/messages.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "transcode/code_pages.h"
+#include "transcode/kernels.h"
 
 namespace trovel {
 namespace {
@@ -52,16 +52,15 @@ bool InputEnded(FileHandle input, std::size_t bytes_read) {
 
 void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
                    bool back) {
+  // The converter is picked once, before the first block.
+  const ConverterKernel& kernel = ChosenKernel();
+  const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
   std::size_t count = 0;
   do {
     if (!platform::ReadBlock(input, block, BlockSize, &count)) {
       ReportError(kReadError);
     }
-    if (back) {
-      Win2Dos(block, count);
-    } else {
-      Dos2Win(block, count);
-    }
+    convert(block, count);
     if (!platform::WriteBlock(output, block, count)) {
       ReportError(kWriteError);
     }

@@ -1,0 +1,109 @@
+// Every compiled converter that this CPU can run, against the scalar
+// reference: all lengths around the vector widths, every start offset
+// within a cache line, and the bytes around the block left alone.
+#include "transcode/kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "transcode/code_pages.h"
+
+namespace trovel {
+namespace {
+
+constexpr std::size_t kGuard = 64;  // bytes before and after the block
+
+std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// The first differing index, or `size` when both agree.
+std::size_t FirstDifference(const std::uint8_t* a, const std::uint8_t* b,
+                            std::size_t size) {
+  std::size_t i = 0;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+struct KernelDirection {
+  const ConverterKernel* kernel;
+  bool back;
+};
+
+class KernelTest : public ::testing::TestWithParam<KernelDirection> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().kernel->cpu_supports()) {
+      GTEST_SKIP() << GetParam().kernel->name << " is not supported here";
+    }
+  }
+
+  // Converts `count` bytes at `offset` with the kernel under test and with
+  // the scalar reference, and compares the whole buffer, guards included.
+  void ExpectSameAsScalar(std::size_t offset, std::size_t count,
+                          unsigned seed) {
+    const std::vector<std::uint8_t> original =
+        RandomBytes(offset + count + kGuard, seed);
+    std::vector<std::uint8_t> expected = original;
+    std::vector<std::uint8_t> actual = original;
+    (GetParam().back ? Win2Dos : Dos2Win)(expected.data() + offset, count);
+    const ConverterKernel& kernel = *GetParam().kernel;
+    (GetParam().back ? kernel.win2dos : kernel.dos2win)(actual.data() + offset,
+                                                        count);
+    const std::size_t at =
+        FirstDifference(expected.data(), actual.data(), actual.size());
+    ASSERT_EQ(at, actual.size())
+        << kernel.name << (GetParam().back ? " Win2Dos" : " Dos2Win")
+        << ": offset " << offset << ", count " << count
+        << ", first difference at byte " << at << " of the buffer";
+  }
+};
+
+TEST_P(KernelTest, MatchesScalarAtEveryLengthAndOffset) {
+  for (std::size_t offset = 0; offset < 64; offset += 1) {
+    for (std::size_t count = 0; count <= 300; ++count) {
+      ExpectSameAsScalar(offset, count, static_cast<unsigned>(count));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST_P(KernelTest, MatchesScalarOnWholeBlocks) {
+  for (std::size_t count : {4095u, 4096u, 32767u, 32768u}) {
+    for (std::size_t offset : {0u, 1u, 15u, 31u}) {
+      ExpectSameAsScalar(offset, count, static_cast<unsigned>(offset));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+std::vector<KernelDirection> AllKernelDirections() {
+  std::vector<KernelDirection> cases;
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    cases.push_back({&kernel, false});
+    cases.push_back({&kernel, true});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest,
+                         ::testing::ValuesIn(AllKernelDirections()),
+                         [](const auto& test) {
+                           return std::string(test.param.kernel->name) +
+                                  (test.param.back ? "_Win2Dos" : "_Dos2Win");
+                         });
+
+TEST(ChosenKernelTest, IsSupportedAndTheSameOnEveryCall) {
+  const ConverterKernel& chosen = ChosenKernel();
+  EXPECT_TRUE(chosen.cpu_supports());
+  EXPECT_EQ(&ChosenKernel(), &chosen);
+  EXPECT_STREQ(CompiledKernels().front().name, "scalar");
+}
+
+}  // namespace
+}  // namespace trovel

@@ -1,0 +1,34 @@
+#include "transcode/kernels.h"
+
+#include "transcode/code_pages.h"
+
+namespace trovel {
+namespace {
+
+bool AlwaysSupported() { return true; }
+
+const ConverterKernel& BestSupportedKernel() {
+  const std::vector<ConverterKernel>& kernels = CompiledKernels();
+  for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
+    if (kernel->cpu_supports()) {
+      return *kernel;
+    }
+  }
+  return kernels.front();
+}
+
+}  // namespace
+
+const std::vector<ConverterKernel>& CompiledKernels() {
+  static const std::vector<ConverterKernel> kernels = {
+      {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+  };
+  return kernels;
+}
+
+const ConverterKernel& ChosenKernel() {
+  static const ConverterKernel& chosen = BestSupportedKernel();
+  return chosen;
+}
+
+}  // namespace trovel
