@@ -1,6 +1,9 @@
 #include "transcode/kernels.h"
 
 #include "transcode/code_pages.h"
+#if defined(__aarch64__)
+#include "transcode/kernel_neon.h"
+#endif
 
 namespace trovel {
 namespace {
@@ -21,7 +24,11 @@ const ConverterKernel& BestSupportedKernel() {
 
 const std::vector<ConverterKernel>& CompiledKernels() {
   static const std::vector<ConverterKernel> kernels = {
-      {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+    {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+#if defined(__aarch64__)
+    // Advanced SIMD is part of every AArch64 processor.
+    {"neon", AlwaysSupported, NeonDos2Win, NeonWin2Dos},
+#endif
   };
   return kernels;
 }

@@ -104,6 +104,13 @@ std::string StraceWithInjection();
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot();
 
+// The tool under test is a Windows program (trovel.exe, run under Wine).
+bool ToolIsWindowsProgram();
+
+// The tool starts through a program of this machine (Wine, qemu-user), so
+// system calls traced around it are that program's, not the tool's.
+bool ToolRunsUnderEmulator();
+
 // Texts the tool prints, with CR LF line breaks.
 extern const char kBannerFirstLine[];
 extern const char kSuccessScreenTail[];
