@@ -19,6 +19,15 @@ std::string Dos2WinOf(const std::string& text) {
   return ReferenceConversion(Direction::kDos2Win, text);
 }
 
+// The writing end of a FIFO, held open before the tool starts (O_RDWR,
+// which Linux allows without a reader): Wine opens a FIFO without waiting
+// for a writer and would otherwise find its end at once.
+int OpenFifoWriterAhead(const std::string& path) {
+  return open(path.c_str(), O_RDWR);
+}
+
+const char kLinuxOnly[] = "Linux-specific: ";
+
 // Decision 1: the words are the arguments as delivered; empty ones vanish.
 TEST(DecisionsTest, EmptyArgumentsAreSkippedAndQuotedSpacesKept) {
   ScratchDirectory dir;
@@ -43,6 +52,9 @@ TEST(DecisionsTest, NamesOfExactly255BytesAreUsed) {
 
 // Decision 3 and the permission failures, as a user who is not root.
 TEST(DecisionsTest, ReadOnlyInputConvertsForAnOrdinaryUser) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "POSIX users (see windows_test)";
+  }
   ScratchDirectory dir;
   WriteFileBytes(dir / "ro.txt", "\x9f");
   chmod((dir / "ro.txt").c_str(), 0444);
@@ -54,6 +66,9 @@ TEST(DecisionsTest, ReadOnlyInputConvertsForAnOrdinaryUser) {
 }
 
 TEST(DecisionsTest, PermissionRefusalsAreErrors2And3ForAnOrdinaryUser) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "POSIX users (see windows_test)";
+  }
   ScratchDirectory dir;
   WriteFileBytes(dir / "secret.txt", "x");
   chmod((dir / "secret.txt").c_str(), 0000);
@@ -114,9 +129,9 @@ TEST(DecisionsTest, FifoInputIsReadToItsEndInManyPieces) {
   ScratchDirectory dir;
   ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
   const std::string input = PatternBytes(100000);
-  RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
-  const int writer = open((dir / "pipe.in").c_str(), O_WRONLY);
+  const int writer = OpenFifoWriterAhead(dir / "pipe.in");
   ASSERT_GE(writer, 0);
+  RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
   for (std::size_t at = 0; at < input.size(); at += 7000) {
     const std::size_t piece = std::min<std::size_t>(7000, input.size() - at);
     ASSERT_EQ(write(writer, input.data() + at, piece),
@@ -129,6 +144,7 @@ TEST(DecisionsTest, FifoInputIsReadToItsEndInManyPieces) {
 }
 
 TEST(DecisionsTest, StandardInputByNameIsReadToItsEnd) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "/dev/stdin";
   ScratchDirectory dir;
   const std::string input = PatternBytes(70000);
   int ends[2];
@@ -148,6 +164,7 @@ TEST(DecisionsTest, StandardInputByNameIsReadToItsEnd) {
 // The tool's own environment, read through /proc, is a deterministic one of
 // several blocks.
 TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "/proc";
   ScratchDirectory dir;
   Launch launch{{"/proc/self/./environ", "out.txt"}, dir.path()};
   launch.environment = Words{"A=" + std::string(40000, 'a'),
@@ -163,6 +180,9 @@ TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
 
 // Decision 6: a file-size limit and a console without a reader.
 TEST(DecisionsTest, FileSizeLimitInTheMiddleOfABlockIsError5WithPrefixKept) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "ulimit -f (Wine dies of SIGXFSZ)";
+  }
   ScratchDirectory dir;
   const std::string input = PatternBytes(100000);
   WriteFileBytes(dir / "in.txt", input);
@@ -186,17 +206,21 @@ TEST(DecisionsTest, ConsoleWithoutReaderDoesNotStopTheConversion) {
 }
 
 // Decision 7: a keyboard break ends the run at once with 255; what was
-// written stays. The FIFO lets the test hold the run between blocks.
+// written stays. The FIFO lets the test hold the run between blocks. Under
+// Wine, SIGINT reaches trovel.exe as the console's CTRL_C_EVENT.
 class KeyboardBreakTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(mkfifo((dir_ / "pipe.in").c_str(), 0666), 0);
   }
 
-  // Starts the run and feeds it one block, waiting until it is written.
-  void StartAndFeedOneBlock(RunningTrovel& running) {
-    writer_ = open((dir_ / "pipe.in").c_str(), O_WRONLY);
+  void OpenWriter() {
+    writer_ = OpenFifoWriterAhead(dir_ / "pipe.in");
     ASSERT_GE(writer_, 0);
+  }
+
+  // Feeds the run one block, waiting until it is written.
+  void FeedOneBlock() {
     ASSERT_EQ(write(writer_, block_.data(), block_.size()),
               static_cast<ssize_t>(block_.size()));
     const auto deadline =
@@ -206,7 +230,6 @@ class KeyboardBreakTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_EQ(FileSize("out.txt"), block_.size());
-    (void)running;
   }
 
   std::size_t FileSize(const std::string& name) {
@@ -226,8 +249,9 @@ class KeyboardBreakTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardBreakTest, EndsTheRunWith255AndKeepsTheWrittenBlocks) {
+  ASSERT_NO_FATAL_FAILURE(OpenWriter());
   RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
-  StartAndFeedOneBlock(running);
+  ASSERT_NO_FATAL_FAILURE(FeedOneBlock());
   running.SendSignal(SIGINT);
   const Outcome outcome = running.Wait();
   EXPECT_EQ(outcome.exit_code, 255);
@@ -236,6 +260,9 @@ TEST_F(KeyboardBreakTest, EndsTheRunWith255AndKeepsTheWrittenBlocks) {
 }
 
 TEST_F(KeyboardBreakTest, BeforeTheInputOpensEndsTheRunWith255) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "an open that waits for a FIFO's writer";
+  }
   RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
   // The open of a FIFO without a writer blocks. Once the progress text is
   // out, the tool is at that open, or about to be.
@@ -252,10 +279,14 @@ TEST_F(KeyboardBreakTest, BeforeTheInputOpensEndsTheRunWith255) {
 }
 
 TEST_F(KeyboardBreakTest, StaysIgnoredWhenIgnoredAtStart) {
+  // On Windows a parent sets the inherited flag that ignores Ctrl-C; Wine
+  // does not reliably derive it from an ignored SIGINT.
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "an ignored SIGINT";
   Launch launch{{"pipe.in", "out.txt"}, dir_.path()};
   launch.ignore_keyboard_break = true;
+  ASSERT_NO_FATAL_FAILURE(OpenWriter());
   RunningTrovel running(launch);
-  StartAndFeedOneBlock(running);
+  ASSERT_NO_FATAL_FAILURE(FeedOneBlock());
   running.SendSignal(SIGINT);
   ASSERT_EQ(write(writer_, block_.data(), 100), 100);
   close(writer_);
@@ -268,6 +299,7 @@ TEST_F(KeyboardBreakTest, StaysIgnoredWhenIgnoredAtStart) {
 
 // Decision 8: ordinary permissions for a new output; an old one replaced.
 TEST(DecisionsTest, NewOutputHasOrdinaryPermissionsLessTheUmask) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "POSIX modes";
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
     ScratchDirectory dir;
     WriteFileBytes(dir / "in.txt", "x");
@@ -307,6 +339,9 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
        }},
   };
   for (const Closed& variant : variants) {
+    if (ToolIsWindowsProgram() && variant.title == std::string("all three")) {
+      continue;  // Wine itself does not start with descriptors 0 and 1 closed
+    }
     ScratchDirectory dir;
     const std::string input = PatternBytes(1000);
     WriteFileBytes(dir / "in.txt", input);
@@ -320,6 +355,9 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
 // With all three closed, the input and the output would be descriptors 0
 // and 1, and the error line of a failed read would go into the output.
 TEST(DecisionsTest, ErrorLineNeverLandsInTheOutput) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "all three closed, which Wine cannot start";
+  }
   ScratchDirectory dir;
   Launch launch{{"/proc/self/./mem", "out.txt"}, dir.path()};
   launch.close_standard_input = true;
@@ -335,6 +373,11 @@ TEST(DecisionsTest, ErrorLineNeverLandsInTheOutput) {
 TEST(DecisionsTest, FailedCloseOfTheOutputIsError5) {
   const std::string strace = StraceWithInjection();
   if (strace.empty()) GTEST_SKIP() << "strace with fault injection is missing";
+  // Under qemu-user the tool's close is the emulator's last one too, so the
+  // count below still finds it; Wine closes many files of its own later.
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << "strace sees Wine's system calls, not the tool's";
+  }
   ScratchDirectory dir;
   WriteFileBytes(dir / "in.txt", "\x80");
 

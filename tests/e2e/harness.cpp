@@ -100,6 +100,9 @@ const Words& ToolLauncher() {
 }
 
 const std::string& BinaryFor(const Launch& launch) {
+  if (!launch.program.empty()) {
+    return launch.program;
+  }
   static const std::string built = TROVEL_BINARY;
   if (!(launch.unprivileged && RunningAsRoot())) {
     return built;
@@ -169,8 +172,7 @@ void MoveDescriptor(int from, int to) {
 
   // wrapper..., launcher..., the tool, its arguments.
   Words starters = launch.wrapper;
-  starters.insert(starters.end(), ToolLauncher().begin(),
-                  ToolLauncher().end());
+  starters.insert(starters.end(), ToolLauncher().begin(), ToolLauncher().end());
   std::vector<char*> argv;
   for (const std::string& word : starters) {
     argv.push_back(const_cast<char*>(word.c_str()));

@@ -38,6 +38,7 @@ struct Launch {
   bool unprivileged = false;           // run as nobody (when root)
   std::optional<Words> environment;    // replaces the inherited one
   Words wrapper;  // a program that runs the tool, such as strace and its flags
+  std::string program;  // a helper started in place of the tool, the same way
 };
 
 struct Outcome {
