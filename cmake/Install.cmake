@@ -8,8 +8,8 @@
 # The tests are never installed.
 include(GNUInstallDirs)
 
-# Directories made by the install get 0755 whatever the umask, as packages
-# expect.
+# Directories made by the install get at most 0755 (the umask may take
+# more away; the packages set 0755 on their own).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE
