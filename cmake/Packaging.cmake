@@ -26,10 +26,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "of 16 bytes move as whole blocks. One command converts one file, and its"
   "exit code tells a script what happened. The input is never changed.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_FILES ON)
 # The package's directories are 0755 whatever the umask of the build.
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS
+    "${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake")
 # Only the binary packages; a source package is `git archive`.
 set(CPACK_SOURCE_GENERATOR "")
 
