@@ -1,9 +1,12 @@
-# The build date printed in the banner, as YYYY-MM-DD in UTC.
+# The moment a build stands for, and the build date printed in the banner.
 #
 # Taken from SOURCE_DATE_EPOCH when it is set, otherwise from the date of
 # the last commit, so that two builds of one commit are byte-identical. A
 # source tree without git history falls back to the date of writing.
-function(trovel_build_date out_var)
+
+# The epoch in seconds, or the empty text when neither SOURCE_DATE_EPOCH
+# nor the git history gives one.
+function(trovel_source_date_epoch out_var)
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
   if(epoch STREQUAL "")
     find_package(Git QUIET)
@@ -29,6 +32,15 @@ function(trovel_build_date out_var)
     endif()
   endif()
   if(NOT epoch MATCHES "^[0-9]+$")
+    set(epoch "")
+  endif()
+  set(${out_var} "${epoch}" PARENT_SCOPE)
+endfunction()
+
+# The build date as YYYY-MM-DD in UTC.
+function(trovel_build_date out_var)
+  trovel_source_date_epoch(epoch)
+  if(epoch STREQUAL "")
     set(${out_var} "2026-12-22" PARENT_SCOPE)
     return()
   endif()

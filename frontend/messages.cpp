@@ -18,7 +18,7 @@ namespace {
 // clang-format off
 constexpr std::string_view kBanner =
     "TROVELLINE  version 1.02" TROVEL_CRLF
-    "Written by the TROVEL developers in 2026; built " TROVEL_BUILD_DATE "." TROVEL_CRLF
+    "Written 2026-12-22 by the TROVEL developers; built " TROVEL_BUILD_DATE "." TROVEL_CRLF
     "Copyright (c) 2026 the TROVEL developers. MIT licence, see LICENSE." TROVEL_CRLF;
 
 constexpr std::string_view kUsage =

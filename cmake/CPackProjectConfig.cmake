@@ -1,0 +1,14 @@
+# Read by cpack before each generator runs (CPACK_PROJECT_CONFIG_FILE).
+
+# The Debian package also installs the component "debian".
+if(CPACK_GENERATOR STREQUAL "DEB")
+  list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build_dir)
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${build_dir}" "trovel" "debian" "/")
+endif()
+
+# Archive members are stamped with SOURCE_DATE_EPOCH; without it in the
+# environment, with the moment the build stands for.
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "" AND
+   NOT CPACK_TROVEL_SOURCE_DATE_EPOCH STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_TROVEL_SOURCE_DATE_EPOCH}")
+endif()

@@ -1,0 +1,13 @@
+# Compresses one file the way Debian wants documentation compressed:
+# gzip -9n, the best compression and no name or time stamp in the header,
+# so the result depends on the content alone.
+#
+#   cmake -DGZIP=<gzip> -DINPUT=<file> -DOUTPUT=<file.gz> -P GzipFile.cmake
+execute_process(
+  COMMAND "${GZIP}" -9n -c "${INPUT}"
+  OUTPUT_FILE "${OUTPUT}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  file(REMOVE "${OUTPUT}")
+  message(FATAL_ERROR "gzip failed on ${INPUT}: ${result}")
+endif()

@@ -1,0 +1,76 @@
+# Packages made with CPack from the install rules (cmake/Install.cmake).
+#
+# The Debian package (generator DEB) adds what Debian wants beside the
+# install: the copyright file in machine-readable form and the changelog
+# compressed with gzip -9n, both in share/doc/trovel. They belong to the
+# install component "debian", which a plain `cmake --install` and other
+# generators leave out; cmake/CPackProjectConfig.cmake adds it for DEB only.
+#
+# Packages are reproducible: cpack stamps every archive member with
+# SOURCE_DATE_EPOCH, taken from the environment when cpack runs or else
+# from the same moment as the banner's build date, and file owners are
+# root; the manual page and the changelog carry no gzip time stamp.
+
+set(CPACK_PACKAGE_NAME "trovel")
+set(CPACK_PACKAGE_VENDOR "the TROVEL developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "The TROVEL developers <trovel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "re-encode text files between code pages 866 and 1251")
+# One paragraph, in lines that fit a terminal of 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "TROVEL converts a text file from the Cyrillic DOS code page 866 to the"
+  "Windows code page 1251 (Dos2Win), or back with the switch /BACK"
+  "(Win2Dos). The output has exactly the length of the input: bytes below"
+  "0x80 pass unchanged, the Cyrillic letters map exactly, and the other rows"
+  "of 16 bytes move as whole blocks. One command converts one file, and its"
+  "exit code tells a script what happened. The input is never changed.")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+# The package's directories are 0755 whatever the umask of the build.
+set(CPACK_PRE_BUILD_SCRIPTS
+    "${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake")
+# Only the binary packages; a source package is `git archive`.
+set(CPACK_SOURCE_GENERATOR "")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# xz output depends on the content alone (one thread, no time stamp).
+set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+
+# The Debian documents: copyright from LICENSE, the changelog compressed.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+string(FIND "${licence}" "Permission is hereby granted" terms_start)
+if(terms_start LESS 0)
+  message(FATAL_ERROR "LICENSE no longer holds the MIT terms: "
+                      "update packaging/debian/copyright.in")
+endif()
+string(SUBSTRING "${licence}" ${terms_start} -1 terms)
+string(STRIP "${terms}" terms)
+# Continuation lines of a field start with a space; an empty one is " .".
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+set(TROVEL_LICENSE_TERMS " ${terms}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in"
+               "${PROJECT_BINARY_DIR}/debian/copyright" @ONLY)
+
+file(STRINGS "${PROJECT_SOURCE_DIR}/packaging/debian/changelog" latest
+     LIMIT_COUNT 1)
+if(NOT latest MATCHES "^trovel \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog starts with '${latest}': "
+                      "add an entry for version ${PROJECT_VERSION}")
+endif()
+trovel_gzip_file(packaging/debian/changelog trovel_debian_changelog
+                 changelog)
+
+install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${changelog}"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+        COMPONENT debian EXCLUDE_FROM_ALL)
+
+trovel_source_date_epoch(CPACK_TROVEL_SOURCE_DATE_EPOCH)
+set(CPACK_PROJECT_CONFIG_FILE
+    "${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
+
+include(CPack)
