@@ -29,24 +29,6 @@ namespace trovel::testing {
 namespace fs = std::filesystem;
 
 const char kBannerFirstLine[] = "TROVELLINE  version 1.02\r\n";
-const char kSuccessScreenTail[] =
-    "\r\nConversion in progress...done.\r\n\r\nEverything seems to be OK.\r\n";
-const char kUsageScreenTail[] =
-    "\r\n"
-    "Simple Dos2Win/Win2Dos file transcoder.\r\n"
-    "\r\n"
-    "Syntax: TROVEL <infile>[.TXT] [<outfile>] [/BACK]\r\n"
-    "\r\n"
-    "       <infile>  - input file (default extension is TXT);\r\n"
-    "       <outfile> - output file (optional);\r\n"
-    "       /BACK     - use this switch to force Win2Dos conversion\r\n"
-    "                   (default is Dos2Win).\r\n"
-    "\r\n";
-
-std::string ErrorScreenTail(int code, const std::string& message) {
-  return "\r\nConversion in progress...\r\n** ERROR " + std::to_string(code) +
-         ": " + message + "\r\n";
-}
 
 namespace {
 
