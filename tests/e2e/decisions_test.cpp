@@ -1,5 +1,6 @@
-// The behaviours the README lists as decisions: names, same-file refusal,
-// inputs without a size, signals, permissions and standard descriptors.
+// The behaviours the README lists as decisions: words and names, the
+// same-file refusal, inputs without a size, permissions and standard
+// descriptors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
