@@ -16,7 +16,7 @@ using trovel::CommandWords;
 
 void Require(bool holds, const char* property) {
   if (!holds) {
-    std::fprintf(stderr, "command-line property broken: %s\n", property);
+    (void)std::fprintf(stderr, "command-line property broken: %s\n", property);
     std::abort();
   }
 }

@@ -49,11 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const auto differ =
         std::mismatch(expected.get(), expected.get() + length, actual.get());
     if (differ.first != expected.get() + length) {
-      std::fprintf(stderr,
-                   "%s %s differs from the table: offset %zu, count %zu, "
-                   "buffer byte %zu\n",
-                   kernel.name, back ? "Win2Dos" : "Dos2Win", offset, count,
-                   static_cast<std::size_t>(differ.first - expected.get()));
+      (void)std::fprintf(
+          stderr,
+          "%s %s differs from the table: offset %zu, count %zu, "
+          "buffer byte %zu\n",
+          kernel.name, back ? "Win2Dos" : "Dos2Win", offset, count,
+          static_cast<std::size_t>(differ.first - expected.get()));
       std::abort();
     }
   }

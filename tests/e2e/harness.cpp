@@ -118,9 +118,12 @@ void MoveDescriptor(int from, int to) {
   // Nothing else of the test process leaks into the child: a write end of
   // a pipe held there would keep the tool's input from ever ending.
   close_range(STDERR_FILENO + 1, ~0U, 0);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
-  signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL);
+  if (signal(SIGPIPE, SIG_DFL) == SIG_ERR ||
+      signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
+      signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL) ==
+          SIG_ERR) {
+    ChildFails("signal");
+  }
   if (launch.file_size_limit) {
     const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
@@ -271,10 +274,18 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 std::string StraceWithInjection() {
   // Fault injection came with strace 4.15; a run that injects nothing
   // into `true` tells whether this one has it and may trace at all.
-  const int status = std::system(
-      "strace -o /dev/null -e trace=getpid -e inject=getpid:retval=1 true "
-      ">/dev/null 2>&1");
-  return status == 0 ? "strace" : "";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=getpid", "-e",
+           "inject=getpid:retval=1", "true", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "strace" : "";
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
