@@ -80,16 +80,6 @@ bool KeepsContent(const std::string& path) {
   return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-FileState StateOf(const std::string& path) {
-  if (!IsRegularFile(path)) return std::nullopt;
-  return ReadFileBytes(path);
-}
-
 std::size_t SizeOf(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0
@@ -368,9 +358,9 @@ TEST_P(FaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const std::string output =
       run.output.front() == '/' ? run.output : run.dir / run.output;
   RunEvidence evidence;
-  if (input_is_ours) evidence.source = StateOf(input).value_or("");
+  if (input_is_ours) evidence.source = RegularFileBytes(input).value_or("");
   evidence.output_kept = KeepsContent(output);
-  evidence.output_before = StateOf(output);
+  evidence.output_before = RegularFileBytes(output);
   evidence.entries_before = run.dir.Entries();
 
   const Outcome outcome = c.drive ? c.drive(run) : RunTrovel(run.launch);
@@ -381,9 +371,9 @@ TEST_P(FaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   }
   if (run.fed) evidence.source = *run.fed;
   if (input_is_ours && !run.input_changed) {
-    evidence.input_after = StateOf(input);
+    evidence.input_after = RegularFileBytes(input);
   }
-  evidence.output_after = StateOf(output);
+  evidence.output_after = RegularFileBytes(output);
   if (run.drained) {
     evidence.output_kept = true;
     evidence.output_after = run.drained;

@@ -94,6 +94,9 @@ class ScratchDirectory {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);  // without following links
+// The bytes of a regular file (after following links), or nullopt when
+// there is none by that name.
+std::optional<std::string> RegularFileBytes(const std::string& path);
 
 // Bytes in which every value occurs, in a pattern that does not repeat
 // every 256 bytes, so a misplaced block shows.
