@@ -247,7 +247,14 @@ std::vector<std::string> ScratchDirectory::Entries() const {
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "cannot read " << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // In pieces rather than by character: fast in unoptimised builds too.
+  std::string bytes;
+  std::string piece(1 << 16, '\0');
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+         in.gcount() > 0) {
+    bytes.append(piece, 0, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -272,9 +279,14 @@ std::optional<std::string> RegularFileBytes(const std::string& path) {
 std::string PatternBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    // Every value early on, then random bytes.
-    bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
+  // Every value early on, then random bytes, four from each number drawn.
+  std::size_t i = 0;
+  for (; i < size && i < 256; ++i) bytes[i] = static_cast<char>(i);
+  for (; i < size; i += 4) {
+    std::uint32_t drawn = static_cast<std::uint32_t>(random());
+    for (std::size_t k = i; k < size && k < i + 4; ++k, drawn >>= 8) {
+      bytes[k] = static_cast<char>(drawn & 0xFF);
+    }
   }
   return bytes;
 }
