@@ -6,6 +6,7 @@
 // the output length that its fault must leave.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,8 +153,15 @@ Outcome ChangeInputWhileRead(FaultRun& run,
   EXPECT_GE(holder, 0);
   EXPECT_GE(fcntl(holder, F_SETPIPE_SZ, 4096), 0);
   RunningTrovel running(run.launch);
+  // The tool's first bytes: it is in its first write. Waiting is bounded,
+  // since this end, open for writing too, never sees the end of the FIFO.
+  pollfd ready{holder, POLLIN, 0};
   char first = 0;
-  EXPECT_EQ(read(holder, &first, 1), 1);  // the tool is in its first write
+  if (poll(&ready, 1, 30000) != 1 || read(holder, &first, 1) != 1) {
+    ADD_FAILURE() << "the tool wrote nothing into the output FIFO";
+    close(holder);
+    return running.Wait();
+  }
   const int reader = open(fifo.c_str(), O_RDONLY);
   close(holder);
   change(run);
