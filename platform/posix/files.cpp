@@ -1,5 +1,6 @@
 // Files on POSIX systems: plain descriptors, no user-space buffer, so what
 // a write call stored is in the file even if the process ends right after.
+// Every system call goes through the table of system_calls.h.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -8,28 +9,37 @@
 
 #include <cerrno>
 
+#include "platform/posix/system_calls.h"
+
 namespace trovel::platform {
 namespace {
+
+using posix::ActiveSystemCalls;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
 bool StatusOf(FileHandle file, struct stat* status) {
-  return fstat(Descriptor(file), status) == 0;
+  return ActiveSystemCalls().fstat(Descriptor(file), status) == 0;
+}
+
+int OpenRetryingOnSignal(const std::string& name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ActiveSystemCalls().open(name.c_str(), flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 }  // namespace
 
 bool OpenFileForReading(const std::string& name, FileHandle* file) {
-  int fd;
-  do {
-    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetryingOnSignal(name, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(fd);
+  if (!StatusOf(fd, &status) || S_ISDIR(status.st_mode)) {
+    ActiveSystemCalls().close(fd);
     return false;
   }
   *file = fd;
@@ -39,11 +49,8 @@ bool OpenFileForReading(const std::string& name, FileHandle* file) {
 bool OpenFileForWritingKeepingContent(const std::string& name,
                                       FileHandle* file) {
   constexpr mode_t kOrdinaryPermissions = 0666;  // less the umask
-  int fd;
-  do {
-    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
-              kOrdinaryPermissions);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC,
+                                      kOrdinaryPermissions);
   if (fd < 0) {
     return false;
   }
@@ -70,7 +77,7 @@ bool TruncateFile(FileHandle file) {
   }
   int result;
   do {
-    result = ftruncate(Descriptor(file), 0);
+    result = ActiveSystemCalls().ftruncate(Descriptor(file), 0);
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
@@ -79,7 +86,7 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
                std::size_t* count) {
   ssize_t got;
   do {
-    got = read(Descriptor(file), block, capacity);
+    got = ActiveSystemCalls().read(Descriptor(file), block, capacity);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     return false;
@@ -90,7 +97,8 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
   while (count > 0) {
-    const ssize_t put = write(Descriptor(file), block, count);
+    const ssize_t put =
+        ActiveSystemCalls().write(Descriptor(file), block, count);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -112,7 +120,8 @@ bool QueryInputExtent(FileHandle file, InputExtent* extent) {
     *extent = InputExtent{};
     return true;
   }
-  const off_t position = lseek(Descriptor(file), 0, SEEK_CUR);
+  const off_t position =
+      ActiveSystemCalls().lseek(Descriptor(file), 0, SEEK_CUR);
   if (position < 0) {
     return false;
   }
@@ -124,7 +133,7 @@ bool QueryInputExtent(FileHandle file, InputExtent* extent) {
 
 bool CloseFile(FileHandle file) {
   // Not retried on EINTR: on Linux the descriptor is gone either way.
-  return close(Descriptor(file)) == 0;
+  return ActiveSystemCalls().close(Descriptor(file)) == 0;
 }
 
 }  // namespace trovel::platform

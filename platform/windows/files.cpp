@@ -13,7 +13,10 @@
 namespace trovel::platform {
 namespace {
 
-HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+// The platform layer hands handles around as integers (FileHandle).
+HANDLE Handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
 
 FileHandle FromHandle(HANDLE handle) {
   return reinterpret_cast<FileHandle>(handle);
@@ -49,7 +52,7 @@ bool OpenByName(const std::string& name, DWORD access, DWORD sharing,
 // Other programs may go on reading, writing and renaming the input, as on
 // POSIX systems; one that holds it without sharing makes the open fail.
 bool OpenFileForReading(const std::string& name, FileHandle* file) {
-  HANDLE handle;
+  HANDLE handle = INVALID_HANDLE_VALUE;
   if (!OpenByName(name, GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   OPEN_EXISTING, &handle)) {
@@ -70,13 +73,13 @@ bool OpenFileForReading(const std::string& name, FileHandle* file) {
 // but no other program may write it, so two writers never interleave.
 bool OpenFileForWritingKeepingContent(const std::string& name,
                                       FileHandle* file) {
-  HANDLE handle;
-  if (!OpenByName(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                  OPEN_ALWAYS, &handle)) {
-    return false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const bool opened = OpenByName(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ, OPEN_ALWAYS, &handle);
+  if (opened) {
+    *file = FromHandle(handle);
   }
-  *file = FromHandle(handle);
-  return true;
+  return opened;
 }
 
 // One file has one volume serial number and one file index, whatever the

@@ -29,41 +29,45 @@ void AppendUtf8(char32_t code, std::string* text) {
   }
 }
 
+// The form of a UTF-8 sequence by its first byte: its length (0 when no
+// sequence starts so), the smallest code point it may carry (a smaller one
+// is overlong) and the bits of the code point in that first byte.
+struct SequenceForm {
+  std::size_t length;
+  char32_t smallest;
+  char32_t lead_bits;
+};
+
+SequenceForm FormOf(char32_t lead) {
+  if (lead < 0x80) return {1, 0, 0x7F};
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0x1F};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, 0x800, 0x0F};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, 0x10000, 0x07};
+  return {0, 0, 0};
+}
+
 // One code point from `text` at `*at`, advancing `*at`; false for a
-// malformed or overlong sequence, and for a surrogate pair spelt as two
-// three-byte forms (Utf8FromWide writes a pair as one four-byte form).
+// malformed or overlong sequence.
 bool NextCodePoint(const std::string& text, std::size_t* at, char32_t* code) {
   const auto byte = [&text](std::size_t i) {
     return static_cast<char32_t>(static_cast<std::uint8_t>(text[i]));
   };
-  const char32_t lead = byte(*at);
-  std::size_t length = 1;
-  char32_t smallest = 0;
-  if (lead < 0x80) {
-    *code = lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, smallest = 0x80, *code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, smallest = 0x800, *code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, smallest = 0x10000, *code = lead & 0x07;
-  } else {
+  const SequenceForm form = FormOf(byte(*at));
+  if (form.length == 0 || text.size() - *at < form.length) {
     return false;
   }
-  if (text.size() - *at < length) {
-    return false;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
+  *code = byte(*at) & form.lead_bits;
+  for (std::size_t i = 1; i < form.length; ++i) {
     const char32_t next = byte(*at + i);
     if ((next & 0xC0) != 0x80) {
       return false;
     }
     *code = (*code << 6) | (next & 0x3F);
   }
-  if (*code < smallest || *code > 0x10FFFF) {
+  if (*code < form.smallest || *code > 0x10FFFF) {
     return false;
   }
-  *at += length;
+  *at += form.length;
   return true;
 }
 
@@ -83,6 +87,9 @@ std::string Utf8FromWide(const std::wstring& wide) {
   return text;
 }
 
+// A surrogate pair spelt as two three-byte forms is refused: Utf8FromWide
+// writes a pair as one four-byte form, and two texts must never give one
+// name.
 bool WideFromUtf8(const std::string& text, std::wstring* wide) {
   wide->clear();
   bool after_high_surrogate = false;

@@ -1,8 +1,8 @@
-// The behaviours the README lists as decisions: names, same-file refusal,
-// inputs without a size, signals, permissions and standard descriptors.
+// The behaviours the README lists as decisions: words and names, the
+// same-file refusal, inputs without a size, permissions and standard
+// descriptors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,8 +26,6 @@ int OpenFifoWriterAhead(const std::string& path) {
   return open(path.c_str(), O_RDWR);
 }
 
-const char kLinuxOnly[] = "Linux-specific: ";
-
 // Decision 1: the words are the arguments as delivered; empty ones vanish.
 TEST(DecisionsTest, EmptyArgumentsAreSkippedAndQuotedSpacesKept) {
   ScratchDirectory dir;
@@ -50,40 +48,10 @@ TEST(DecisionsTest, NamesOfExactly255BytesAreUsed) {
   EXPECT_EQ(ReadFileBytes(dir / out), "\xe0");
 }
 
-// Decision 3 and the permission failures, as a user who is not root.
-TEST(DecisionsTest, ReadOnlyInputConvertsForAnOrdinaryUser) {
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << kLinuxOnly << "POSIX users (see windows_test)";
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "ro.txt", "\x9f");
-  chmod((dir / "ro.txt").c_str(), 0444);
-  Launch launch{{"ro.txt", "out.txt"}, dir.path()};
-  launch.unprivileged = true;
-  const Outcome outcome = RunTrovel(launch);
-  EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "\xdf");
-}
-
-TEST(DecisionsTest, PermissionRefusalsAreErrors2And3ForAnOrdinaryUser) {
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << kLinuxOnly << "POSIX users (see windows_test)";
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "secret.txt", "x");
-  chmod((dir / "secret.txt").c_str(), 0000);
-  WriteFileBytes(dir / "in.txt", "x");
-  mkdir((dir / "locked").c_str(), 0555);
-
-  Launch unreadable{{"secret.txt", "out.txt"}, dir.path()};
-  unreadable.unprivileged = true;
-  EXPECT_EQ(RunTrovel(unreadable).exit_code, 2);
-  EXPECT_FALSE(FileExists(dir / "out.txt"));
-
-  Launch unwritable{{"in.txt", "locked/out.txt"}, dir.path()};
-  unwritable.unprivileged = true;
-  EXPECT_EQ(RunTrovel(unwritable).exit_code, 3);
-}
+// Decision 3, read-only inputs and the permission refusals, decision 6,
+// interrupted and short writes and a console without a reader, decision 7,
+// keyboard breaks, and decision 10, the checked close, are rows of the
+// fault table in faults_test.cpp.
 
 // Decision 4: an output that is the input is refused before it is emptied.
 struct SameFileCase {
@@ -178,125 +146,6 @@ TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(expected));
 }
 
-// Decision 6: a file-size limit and a console without a reader.
-TEST(DecisionsTest, FileSizeLimitInTheMiddleOfABlockIsError5WithPrefixKept) {
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << kLinuxOnly << "ulimit -f (Wine dies of SIGXFSZ)";
-  }
-  ScratchDirectory dir;
-  const std::string input = PatternBytes(100000);
-  WriteFileBytes(dir / "in.txt", input);
-  Launch launch{{"in.txt", "out.txt"}, dir.path()};
-  launch.file_size_limit = 40000;  // inside the second block
-  const Outcome outcome = RunTrovel(launch);
-  EXPECT_EQ(outcome.exit_code, 5);
-  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(5, "write error."));
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input.substr(0, 40000)));
-}
-
-TEST(DecisionsTest, ConsoleWithoutReaderDoesNotStopTheConversion) {
-  ScratchDirectory dir;
-  const std::string input = PatternBytes(40000);
-  WriteFileBytes(dir / "in.txt", input);
-  Launch launch{{"in.txt"}, dir.path()};
-  launch.console = ConsoleMode::kBrokenPipe;
-  const Outcome outcome = RunTrovel(launch);
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input));
-}
-
-// Decision 7: a keyboard break ends the run at once with 255; what was
-// written stays. The FIFO lets the test hold the run between blocks. Under
-// Wine, SIGINT reaches trovel.exe as the console's CTRL_C_EVENT.
-class KeyboardBreakTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(mkfifo((dir_ / "pipe.in").c_str(), 0666), 0);
-  }
-
-  void OpenWriter() {
-    writer_ = OpenFifoWriterAhead(dir_ / "pipe.in");
-    ASSERT_GE(writer_, 0);
-  }
-
-  // Feeds the run one block, waiting until it is written.
-  void FeedOneBlock() {
-    ASSERT_EQ(write(writer_, block_.data(), block_.size()),
-              static_cast<ssize_t>(block_.size()));
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (FileSize("out.txt") < block_.size() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_EQ(FileSize("out.txt"), block_.size());
-  }
-
-  std::size_t FileSize(const std::string& name) {
-    struct stat status {};
-    return stat((dir_ / name).c_str(), &status) == 0
-               ? static_cast<std::size_t>(status.st_size)
-               : 0;
-  }
-
-  void TearDown() override {
-    if (writer_ >= 0) close(writer_);
-  }
-
-  ScratchDirectory dir_;
-  const std::string block_ = PatternBytes(32768);
-  int writer_ = -1;
-};
-
-TEST_F(KeyboardBreakTest, EndsTheRunWith255AndKeepsTheWrittenBlocks) {
-  ASSERT_NO_FATAL_FAILURE(OpenWriter());
-  RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
-  ASSERT_NO_FATAL_FAILURE(FeedOneBlock());
-  running.SendSignal(SIGINT);
-  const Outcome outcome = running.Wait();
-  EXPECT_EQ(outcome.exit_code, 255);
-  EXPECT_EQ(AfterBanner(outcome.console), "\r\nConversion in progress...");
-  EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), Dos2WinOf(block_));
-}
-
-TEST_F(KeyboardBreakTest, BeforeTheInputOpensEndsTheRunWith255) {
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << kLinuxOnly << "an open that waits for a FIFO's writer";
-  }
-  RunningTrovel running({{"pipe.in", "out.txt"}, dir_.path()});
-  // The open of a FIFO without a writer blocks. Once the progress text is
-  // out, the tool is at that open, or about to be.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (running.ConsoleSoFar().find("progress...") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  running.SendSignal(SIGINT);
-  const Outcome outcome = running.Wait();
-  EXPECT_EQ(outcome.exit_code, 255);
-  EXPECT_FALSE(FileExists(dir_ / "out.txt"));
-}
-
-TEST_F(KeyboardBreakTest, StaysIgnoredWhenIgnoredAtStart) {
-  // On Windows a parent sets the inherited flag that ignores Ctrl-C; Wine
-  // does not reliably derive it from an ignored SIGINT.
-  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "an ignored SIGINT";
-  Launch launch{{"pipe.in", "out.txt"}, dir_.path()};
-  launch.ignore_keyboard_break = true;
-  ASSERT_NO_FATAL_FAILURE(OpenWriter());
-  RunningTrovel running(launch);
-  ASSERT_NO_FATAL_FAILURE(FeedOneBlock());
-  running.SendSignal(SIGINT);
-  ASSERT_EQ(write(writer_, block_.data(), 100), 100);
-  close(writer_);
-  writer_ = -1;
-  const Outcome outcome = running.Wait();
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"),
-            Dos2WinOf(block_ + block_.substr(0, 100)));
-}
-
 // Decision 8: ordinary permissions for a new output; an old one replaced.
 TEST(DecisionsTest, NewOutputHasOrdinaryPermissionsLessTheUmask) {
   if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "POSIX modes";
@@ -350,64 +199,6 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
     EXPECT_EQ(RunTrovel(launch).exit_code, 0) << variant.title;
     EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input)) << variant.title;
   }
-}
-
-// With all three closed, the input and the output would be descriptors 0
-// and 1, and the error line of a failed read would go into the output.
-TEST(DecisionsTest, ErrorLineNeverLandsInTheOutput) {
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << kLinuxOnly << "all three closed, which Wine cannot start";
-  }
-  ScratchDirectory dir;
-  Launch launch{{"/proc/self/./mem", "out.txt"}, dir.path()};
-  launch.close_standard_input = true;
-  launch.console = ConsoleMode::kClosed;
-  launch.close_standard_error = true;
-  EXPECT_EQ(RunTrovel(launch).exit_code, 4);
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "");
-}
-
-// Decision 10: a failed close of the output is a write error. Local file
-// systems never fail a close, so strace makes the last close of the run,
-// which is the output's, fail.
-TEST(DecisionsTest, FailedCloseOfTheOutputIsError5) {
-  const std::string strace = StraceWithInjection();
-  if (strace.empty()) GTEST_SKIP() << "strace with fault injection is missing";
-  // Under qemu-user the tool's close is the emulator's last one too, so the
-  // count below still finds it; Wine closes many files of its own later.
-  if (ToolIsWindowsProgram()) {
-    GTEST_SKIP() << "strace sees Wine's system calls, not the tool's";
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", "\x80");
-
-  // LeakSanitizer cannot work under a tracer; the leak check is not what
-  // this test is about.
-  const Words traced = {"env", "ASAN_OPTIONS=detect_leaks=0", strace, "-o"};
-
-  Launch count{{"in.txt"}, dir.path()};
-  count.wrapper = traced;
-  count.wrapper.insert(count.wrapper.end(),
-                       {dir / "closes", "-e", "trace=close"});
-  const Outcome counted = RunTrovel(count);
-  ASSERT_EQ(counted.exit_code, 0) << counted.errors;
-  const std::string trace = ReadFileBytes(dir / "closes");
-  std::size_t closes = 0;
-  for (std::size_t at = 0; (at = trace.find("close(", at)) != std::string::npos;
-       ++at) {
-    ++closes;
-  }
-  ASSERT_GT(closes, 0u);
-
-  Launch failing{{"in.txt"}, dir.path()};
-  failing.wrapper = traced;
-  failing.wrapper.insert(
-      failing.wrapper.end(),
-      {"/dev/null", "-e",
-       "inject=close:error=EIO:when=" + std::to_string(closes)});
-  const Outcome outcome = RunTrovel(failing);
-  EXPECT_EQ(outcome.exit_code, 5) << outcome.errors;
-  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(5, "write error."));
 }
 
 }  // namespace

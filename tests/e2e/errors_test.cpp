@@ -1,5 +1,7 @@
-// The failures of a run, each with its screen, its exit code, and what it
-// leaves behind: an input never changed, no output where none may be.
+// The failures of a run that its names cause, each with its screen, its
+// exit code, and what it leaves behind: an input never changed, no output
+// where none may be. Faults of files, devices and the system are rows of
+// the fault table in faults_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,7 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   kOpen,
                   {"d", "in.txt"}},
-        ErrorCase{"directory as input", {"d/."}, 2, kOpen, {"d", "in.txt"}},
         ErrorCase{"input name of 256 bytes, never cut",
                   {"d/" + kLongStem + ".txt", "out.txt"},
                   2,
@@ -70,36 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   kWrite,
                   {"d", "in.txt"}},
-        ErrorCase{
-            "directory as output", {"in.txt", "d"}, 3, kWrite, {"d", "in.txt"}},
         ErrorCase{"output name of 256 bytes, never cut",
                   {"in.txt", "d/" + kLongStem + ".tx1"},
                   3,
                   kWrite,
-                  {"d", "in.txt"}},
-        ErrorCase{"read error (EIO at offset 0)",
-                  {"/proc/self/./mem", "out.txt"},
-                  4,
-                  "read error.",
-                  {"d", "in.txt", "out.txt"}},
-        ErrorCase{"full device as output",
-                  {"in.txt", "/dev/full"},
-                  5,
-                  "write error.",
                   {"d", "in.txt"}}),
     [](const auto& test) {
       std::string name;
       for (char ch : test.param.title) name += std::isalnum(ch) ? ch : '_';
       return name;
     });
-
-TEST(ErrorTest, ReadErrorKeepsAnEmptyOutputOnly) {
-  ScratchDirectory dir;
-  const Outcome outcome =
-      RunTrovel({{"/proc/self/./mem", "out.txt"}, dir.path()});
-  EXPECT_EQ(outcome.exit_code, 4);
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "");
-}
 
 }  // namespace
 }  // namespace trovel::testing

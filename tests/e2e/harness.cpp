@@ -36,24 +36,6 @@ namespace trovel::testing {
 namespace fs = std::filesystem;
 
 const char kBannerFirstLine[] = "TROVELLINE  version 1.02\r\n";
-const char kSuccessScreenTail[] =
-    "\r\nConversion in progress...done.\r\n\r\nEverything seems to be OK.\r\n";
-const char kUsageScreenTail[] =
-    "\r\n"
-    "Simple Dos2Win/Win2Dos file transcoder.\r\n"
-    "\r\n"
-    "Syntax: TROVEL <infile>[.TXT] [<outfile>] [/BACK]\r\n"
-    "\r\n"
-    "       <infile>  - input file (default extension is TXT);\r\n"
-    "       <outfile> - output file (optional);\r\n"
-    "       /BACK     - use this switch to force Win2Dos conversion\r\n"
-    "                   (default is Dos2Win).\r\n"
-    "\r\n";
-
-std::string ErrorScreenTail(int code, const std::string& message) {
-  return "\r\nConversion in progress...\r\n** ERROR " + std::to_string(code) +
-         ": " + message + "\r\n";
-}
 
 namespace {
 
@@ -154,9 +136,12 @@ void MoveDescriptor(int from, int to) {
   // Nothing else of the test process leaks into the child: a write end of
   // a pipe held there would keep the tool's input from ever ending.
   close_range(STDERR_FILENO + 1, ~0U, 0);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
-  signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL);
+  if (signal(SIGPIPE, SIG_DFL) == SIG_ERR ||
+      signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
+      signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL) ==
+          SIG_ERR) {
+    ChildFails("signal");
+  }
   if (launch.file_size_limit) {
     const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
@@ -282,7 +267,14 @@ std::vector<std::string> ScratchDirectory::Entries() const {
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "cannot read " << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // In pieces rather than by character: fast in unoptimised builds too.
+  std::string bytes;
+  std::string piece(1 << 16, '\0');
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+         in.gcount() > 0) {
+    bytes.append(piece, 0, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -296,12 +288,25 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+std::optional<std::string> RegularFileBytes(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return ReadFileBytes(path);
+}
+
 std::string PatternBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    // Every value early on, then random bytes.
-    bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xFF);
+  // Every value early on, then random bytes, four from each number drawn.
+  std::size_t i = 0;
+  for (; i < size && i < 256; ++i) bytes[i] = static_cast<char>(i);
+  for (; i < size; i += 4) {
+    std::uint32_t drawn = static_cast<std::uint32_t>(random());
+    for (std::size_t k = i; k < size && k < i + 4; ++k, drawn >>= 8) {
+      bytes[k] = static_cast<char>(drawn & 0xFF);
+    }
   }
   return bytes;
 }
@@ -309,10 +314,18 @@ std::string PatternBytes(std::size_t size, unsigned seed) {
 std::string StraceWithInjection() {
   // Fault injection came with strace 4.15; a run that injects nothing
   // into `true` tells whether this one has it and may trace at all.
-  const int status = std::system(
-      "strace -o /dev/null -e trace=getpid -e inject=getpid:retval=1 true "
-      ">/dev/null 2>&1");
-  return status == 0 ? "strace" : "";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=getpid", "-e",
+           "inject=getpid:retval=1", "true", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "strace" : "";
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
@@ -322,6 +335,8 @@ bool ToolIsWindowsProgram() {
 }
 
 bool ToolRunsUnderEmulator() { return !ToolLauncher().empty(); }
+
+const char kLinuxOnly[] = "Linux-specific: ";
 
 std::string AfterBanner(const std::string& console) {
   std::istringstream lines(console);

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/screens.h"
+
 namespace trovel::testing {
 
 // How standard output is set up for the child.
@@ -93,6 +95,9 @@ class ScratchDirectory {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);  // without following links
+// The bytes of a regular file (after following links), or nullopt when
+// there is none by that name.
+std::optional<std::string> RegularFileBytes(const std::string& path);
 
 // Bytes in which every value occurs, in a pattern that does not repeat
 // every 256 bytes, so a misplaced block shows.
@@ -112,11 +117,12 @@ bool ToolIsWindowsProgram();
 // system calls traced around it are that program's, not the tool's.
 bool ToolRunsUnderEmulator();
 
-// Texts the tool prints, with CR LF line breaks.
+// How the message of a case skipped for trovel.exe begins: the case needs
+// what only Linux has.
+extern const char kLinuxOnly[];
+
+// The first line of the banner; the screens after it are in screens.h.
 extern const char kBannerFirstLine[];
-extern const char kSuccessScreenTail[];
-extern const char kUsageScreenTail[];
-std::string ErrorScreenTail(int code, const std::string& message);
 
 // Splits off the three banner lines, checking their shape: the first as
 // documented, the second naming the build date, the third non-empty.

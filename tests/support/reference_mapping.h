@@ -31,9 +31,13 @@ inline std::uint8_t ReferenceByte(Direction direction, std::uint8_t byte) {
 }
 
 inline std::string ReferenceConversion(Direction direction, std::string text) {
+  char map[256];  // ReferenceByte of every value, looked up per byte
+  for (int value = 0; value < 256; ++value) {
+    map[value] = static_cast<char>(
+        ReferenceByte(direction, static_cast<std::uint8_t>(value)));
+  }
   for (char& c : text) {
-    c = static_cast<char>(
-        ReferenceByte(direction, static_cast<std::uint8_t>(c)));
+    c = map[static_cast<std::uint8_t>(c)];
   }
   return text;
 }

@@ -1,0 +1,37 @@
+#include "platform/posix/system_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace trovel::platform::posix {
+namespace {
+
+// open and the allocator are not plain functions of fixed type everywhere
+// (open takes a variable argument list), so they get a wrapper each.
+int OpenFile(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+
+void* AlignedAlloc(std::size_t alignment, std::size_t size) {
+  return std::aligned_alloc(alignment, size);
+}
+
+void Free(void* block) { std::free(block); }
+
+constexpr SystemCalls kRealSystemCalls = {
+    OpenFile,    ::read,  ::write,      ::fstat, ::lseek,
+    ::ftruncate, ::close, AlignedAlloc, Free,
+};
+
+// Initialised from constants before any code runs: no guard on each use.
+SystemCalls active_system_calls = kRealSystemCalls;
+
+}  // namespace
+
+const SystemCalls& RealSystemCalls() { return kRealSystemCalls; }
+
+SystemCalls& ActiveSystemCalls() { return active_system_calls; }
+
+}  // namespace trovel::platform::posix

@@ -1,0 +1,39 @@
+// The system calls of a conversion run, reached through one table, so that
+// a test can put in their place calls that fail, are interrupted or store
+// less, as full disks, failing media and signals do. The table holds the
+// real calls unless a test changed it. One indirect call per system call
+// costs nothing next to the call itself.
+//
+// Console text and process set-up use the system directly: a fault planted
+// for the files must never silence the screen that reports it.
+#ifndef TROVEL_PLATFORM_POSIX_SYSTEM_CALLS_H_
+#define TROVEL_PLATFORM_POSIX_SYSTEM_CALLS_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace trovel::platform::posix {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, std::size_t count);
+  ssize_t (*write)(int fd, const void* buffer, std::size_t count);
+  int (*fstat)(int fd, struct stat* status);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*ftruncate)(int fd, off_t length);
+  int (*close)(int fd);
+  void* (*aligned_alloc)(std::size_t alignment, std::size_t size);
+  void (*free)(void* block);
+};
+
+// The operating system's own calls.
+const SystemCalls& RealSystemCalls();
+
+// The calls the platform layer makes; a test may replace any entry.
+SystemCalls& ActiveSystemCalls();
+
+}  // namespace trovel::platform::posix
+
+#endif  // TROVEL_PLATFORM_POSIX_SYSTEM_CALLS_H_

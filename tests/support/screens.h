@@ -1,0 +1,50 @@
+// The console texts after the banner, with CR LF line breaks, as a run
+// ends: success, the usage text, an error, a keyboard break.
+#ifndef TROVEL_TESTS_SUPPORT_SCREENS_H_
+#define TROVEL_TESTS_SUPPORT_SCREENS_H_
+
+#include <string>
+
+namespace trovel::testing {
+
+inline constexpr char kProgressLine[] = "\r\nConversion in progress...";
+inline constexpr char kSuccessScreenTail[] =
+    "\r\nConversion in progress...done.\r\n\r\nEverything seems to be OK.\r\n";
+inline constexpr char kUsageScreenTail[] =
+    "\r\n"
+    "Simple Dos2Win/Win2Dos file transcoder.\r\n"
+    "\r\n"
+    "Syntax: TROVEL <infile>[.TXT] [<outfile>] [/BACK]\r\n"
+    "\r\n"
+    "       <infile>  - input file (default extension is TXT);\r\n"
+    "       <outfile> - output file (optional);\r\n"
+    "       /BACK     - use this switch to force Win2Dos conversion\r\n"
+    "                   (default is Dos2Win).\r\n"
+    "\r\n";
+
+inline std::string ErrorScreenTail(int code, const std::string& message) {
+  return std::string(kProgressLine) + "\r\n** ERROR " + std::to_string(code) +
+         ": " + message + "\r\n";
+}
+
+// The message of each error code of a conversion, 1 to 5; empty otherwise.
+inline std::string ErrorMessage(int code) {
+  switch (code) {
+    case 1:
+      return "not enough memory.";
+    case 2:
+      return "can't open input file.";
+    case 3:
+      return "can't write output file.";
+    case 4:
+      return "read error.";
+    case 5:
+      return "write error.";
+    default:
+      return "";
+  }
+}
+
+}  // namespace trovel::testing
+
+#endif  // TROVEL_TESTS_SUPPORT_SCREENS_H_
