@@ -334,8 +334,6 @@ bool ToolIsWindowsProgram() {
   return std::string_view(TROVEL_TOOL_SYSTEM) == "Windows";
 }
 
-bool ToolRunsUnderEmulator() { return !ToolLauncher().empty(); }
-
 const char kLinuxOnly[] = "Linux-specific: ";
 
 std::string AfterBanner(const std::string& console) {

@@ -113,10 +113,6 @@ bool RunningAsRoot();
 // The tool under test is a Windows program (trovel.exe, run under Wine).
 bool ToolIsWindowsProgram();
 
-// The tool starts through a program of this machine (Wine, qemu-user), so
-// system calls traced around it are that program's, not the tool's.
-bool ToolRunsUnderEmulator();
-
 // How the message of a case skipped for trovel.exe begins: the case needs
 // what only Linux has.
 extern const char kLinuxOnly[];
