@@ -20,6 +20,7 @@ __attribute__((target("avx2"))) std::size_t ConvertVectors(std::uint8_t* block,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRows.flips.data())));
   const __m256i low_four_bits = _mm256_set1_epi8(0x0F);
   std::size_t done = 0;
+#pragma GCC unroll 4
   for (; count - done >= kVector; done += kVector) {
     __m256i* const at = reinterpret_cast<__m256i*>(block + done);
     const __m256i bytes = _mm256_loadu_si256(at);
