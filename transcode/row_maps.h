@@ -49,7 +49,8 @@ constexpr std::array<std::uint8_t, 16> RowsOf(const CodePageTable& table) {
 
 constexpr std::uint8_t ByRows(const std::array<std::uint8_t, 16>& rows,
                               unsigned byte) {
-  return static_cast<std::uint8_t>((rows[byte >> 4] << 4) | (byte & 0x0F));
+  return static_cast<std::uint8_t>(
+      (static_cast<unsigned>(rows[byte >> 4]) << 4) | (byte & 0x0F));
 }
 
 // True when every entry but `exception` (none when it is below 0x80) is
