@@ -5,10 +5,12 @@ Generates a code page 866 text of letters and ASCII (which every tool here
 maps the same way) and its code page 1251 form, then times, side by side in
 several rounds, trovel, dd bs=32k (the same reads and writes without a
 conversion: the floor of the design), cat, tr with the same byte map,
-iconv, uconv and recode, in both directions, with hyperfine; the peak
-resident memory of each comes from /usr/bin/time -v. Every output is
-checked: tr, iconv, uconv and recode must give exactly trovel's bytes, dd
-and cat the input's.
+iconv, uconv and recode, in both directions, with hyperfine. Each tool runs
+in one hyperfine call with dd and trovel, so that its ratios to them come
+from runs close in time on a machine whose speed drifts. The peak resident
+memory of each comes from /usr/bin/time -v. Every output is checked: tr,
+iconv, uconv and recode must give exactly trovel's bytes, dd and cat the
+input's.
 
 Usage: compare.py TROVEL TEXT_TOOL [--large BYTES] [--rounds N]
                   [--kernels JSON] [--markdown FILE]
@@ -49,123 +51,140 @@ def tr_sets(rows, marked):
     return "\\200-\\377", "".join(targets)
 
 
-def peers(trovel, direction, source, target):
-    """(name, argv, stdout file or None) of each compared command."""
+def peers(trovel, direction, source, work):
+    """The compared commands: name, argv, the file each writes, and the file
+    that hyperfine must send its standard output to (cat), if any."""
     forward = direction == "Dos2Win"
     rows, marked = (DOS2WIN_ROWS, {}) if forward else (WIN2DOS_ROWS,
                                                        WIN2DOS_MARKED)
     from_cp, to_cp = ("866", "1251") if forward else ("1251", "866")
     set1, set2 = tr_sets(rows, marked)
 
-    def through_sh(*words):  # tr and recode read standard input
+    def target(name):
+        return os.path.join(work, "out." + name)
+
+    def through_sh(name, *words):  # tr and recode read standard input
         script = "exec %s < %s > %s" % (shlex.join(words), shlex.quote(source),
-                                        shlex.quote(target))
+                                        shlex.quote(target(name)))
         return ["sh", "-c", script]
 
-    return [
-        ("trovel", [trovel, source, target] + ([] if forward else ["/BACK"]),
-         None),
-        ("dd bs=32k",
-         ["dd", "if=" + source, "of=" + target, "bs=32k", "status=none"],
-         None),
-        ("cat", ["cat", source], target),
-        ("tr", through_sh("tr", set1, set2), None),
+    commands = [
+        ("trovel", [trovel, source, target("trovel")] +
+         ([] if forward else ["/BACK"])),
+        ("dd bs=32k", ["dd", "if=" + source, "of=" + target("dd"), "bs=32k",
+                       "status=none"]),
+        ("cat", ["cat", source]),
+        ("tr", through_sh("tr", "tr", set1, set2)),
         ("iconv", ["iconv", "-f", "CP" + from_cp, "-t", "CP" + to_cp, "-o",
-                   target, source], None),
+                   target("iconv"), source]),
         ("uconv", ["uconv", "-f", "cp" + from_cp, "-t", "cp" + to_cp, "-o",
-                   target, source], None),
+                   target("uconv"), source]),
         # The slashes ask for no surface on either side: recode otherwise
         # turns line endings of code page 1251 text into CR LF, or back.
-        ("recode", through_sh("recode", "CP%s/..CP%s/" % (from_cp, to_cp)),
-         None),
+        ("recode", through_sh("recode", "recode",
+                              "CP%s/..CP%s/" % (from_cp, to_cp))),
     ]
+    found = {}
+    for name, argv in commands:
+        short = name.split()[0]
+        found[name] = {"name": name, "argv": argv, "target": target(short),
+                       "stdout": target(short) if name == "cat" else None}
+    return found
 
 
 def run(argv, stdout=subprocess.DEVNULL):
     subprocess.run(argv, check=True, stdout=stdout)
 
 
-def hyperfine_times(argv, output, runs, warmup, target, json_path):
-    """Wall times of `runs` runs of argv, its output removed before each."""
+def hyperfine_times(members, runs, warmup, json_path):
+    """Wall times of each command, in turn, every output removed before each
+    run: a list of times for each member."""
     command = ["hyperfine", "--style", "none", "-N", "--runs", str(runs),
                "--warmup", str(warmup), "--prepare",
-               shlex.join(["rm", "-f", target]),
-               "--export-json", json_path, shlex.join(argv)]
-    if output:
-        command[1:1] = ["--output", output]
+               shlex.join(["rm", "-f"] + [m["target"] for m in members]),
+               "--export-json", json_path]
+    for member in members:
+        if member["stdout"]:
+            command += ["--output", member["stdout"]]
+    command += [shlex.join(member["argv"]) for member in members]
     run(command)
     with open(json_path) as results:
-        return json.load(results)["results"][0]["times"]
+        return [result["times"] for result in json.load(results)["results"]]
 
 
-def peak_memory_kib(argv, output, tries):
-    """Median of the peak resident memory of `tries` runs, in KiB."""
+def peak_memory_kib(command, tries):
+    """Median of the peak resident memory of `tries` runs, in KiB; the last
+    run leaves its output in place."""
     peaks = []
     for _ in range(tries):
-        with open(output or os.devnull, "wb") as sink:
-            done = subprocess.run(["/usr/bin/time", "-v"] + argv, stdout=sink,
-                                  stderr=subprocess.PIPE, check=True)
+        if os.path.exists(command["target"]):
+            os.remove(command["target"])
+        with open(command["stdout"] or os.devnull, "wb") as sink:
+            done = subprocess.run(["/usr/bin/time", "-v"] + command["argv"],
+                                  stdout=sink, stderr=subprocess.PIPE,
+                                  check=True)
         found = re.search(rb"Maximum resident set size \(kbytes\): (\d+)",
                           done.stderr)
         peaks.append(int(found.group(1)))
     return statistics.median(peaks)
 
 
-def runs_for(name, size):
-    """(runs a round, warm-up runs) for a command: fewer for the slow."""
+SLOW = ("iconv", "uconv", "recode")
+
+
+def runs_for(name, size, first_round):
+    """(runs, warm-up runs) of an invocation: fewer for the slow."""
     if size <= SMALL:
-        return 40, 3
-    return (5, 1) if name in ("trovel", "dd bs=32k", "cat") else (
-        (3, 1) if name == "tr" else (1, 0))
+        return 20, 3
+    warmup = 1 if first_round and name not in SLOW else 0
+    return (1 if name in SLOW else 3), warmup
 
 
 def measure(trovel, direction, size, source, work, rounds):
-    target = os.path.join(work, "out")
-    commands = peers(trovel, direction, source, target)
-    expected = os.path.join(work, "expected")
-    run(commands[0][1])  # trovel's output, which the others must match
-    os.replace(target, expected)
-    times = {name: [] for name, _, _ in commands}
-    round_medians = {name: [] for name, _, _ in commands}
+    """Each other tool is timed in one hyperfine call together with dd and
+    trovel, so that its ratios come from runs next to each other; dd and
+    trovel also get a call of their own."""
+    commands = peers(trovel, direction, source, work)
+    dd, mine = commands["dd bs=32k"], commands["trovel"]
+    others = [None] + [c for c in commands.values() if c not in (dd, mine)]
+    times = {name: [] for name in commands}
+    vs_dd = {name: [] for name in commands}
+    vs_trovel = {name: [] for name in commands}
     for number in range(rounds):
         # A different order in each round, so a drift of the machine's
-        # speed does not always fall on the same command.
-        shift = number % len(commands)
-        for name, argv, output in commands[shift:] + commands[:shift]:
-            runs, warmup = runs_for(name, size)
-            got = hyperfine_times(argv, output, runs, warmup, target,
+        # speed does not always fall on the same tool.
+        shift = number % len(others)
+        for other in others[shift:] + others[:shift]:
+            members = [dd, mine] + ([other] if other else [])
+            runs, warmup = runs_for(members[-1]["name"], size, number == 0)
+            got = hyperfine_times(members, runs, warmup,
                                   os.path.join(work, "times.json"))
-            times[name] += got
-            round_medians[name].append(statistics.median(got))
+            medians = [statistics.median(t) for t in got]
+            for member, member_times, median in zip(members, got, medians):
+                times[member["name"]] += member_times
+                vs_dd[member["name"]].append(median / medians[0])
+                vs_trovel[member["name"]].append(median / medians[1])
+    run(mine["argv"])  # trovel's output, which the other tools must match
+    expected = os.path.join(work, "expected")
+    os.replace(mine["target"], expected)
     rows = []
-    for name, argv, output in commands:
-        if os.path.exists(target):
-            os.remove(target)
-        memory = peak_memory_kib(argv, output, 3 if size <= SMALL else 1)
-        reference = source if name in ("dd bs=32k", "cat") else expected
-        same = filecmp_equal(target, reference)
+    for name, command in commands.items():
+        memory = peak_memory_kib(command, 3 if size <= SMALL else 1)
+        reference = source if command in (dd, commands["cat"]) else expected
         rows.append({
             "name": name,
             "median": statistics.median(times[name]),
-            "vs_dd": paired_ratio(round_medians[name],
-                                  round_medians["dd bs=32k"]),
-            "vs_trovel": paired_ratio(round_medians[name],
-                                      round_medians["trovel"]),
+            "vs_dd": statistics.median(vs_dd[name]),
+            "vs_trovel": statistics.median(vs_trovel[name]),
             "memory": memory,
-            "same": same,
+            "same": filecmp_equal(command["target"], reference),
             "runs": len(times[name]),
             "min": min(times[name]),
             "max": max(times[name]),
         })
+        os.remove(command["target"])
     os.remove(expected)
-    if os.path.exists(target):
-        os.remove(target)
     return rows
-
-
-def paired_ratio(mine, theirs):
-    """Median over the rounds of the ratio of the two rounds' medians."""
-    return statistics.median(a / b for a, b in zip(mine, theirs))
 
 
 def filecmp_equal(first, second):

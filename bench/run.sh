@@ -5,7 +5,7 @@
 # comparison with dd, cat, tr, iconv, uconv and recode, and writes all the
 # figures with the machine they came from to bench/RESULTS.md.
 #
-#   bench/run.sh           # 64 KiB and 1 GiB inputs, 3 rounds: about 10 min
+#   bench/run.sh           # 64 KiB and 1 GiB inputs, 3 rounds: about 15 min
 #   bench/run.sh --quick   # 64 KiB and 128 MiB, 2 rounds: about a minute
 #
 # Neither the tests nor CI run this: its figures depend on the machine.
@@ -57,12 +57,13 @@ bin=build/bench
   echo "Written by \`bench/run.sh$([[ $large -lt 1073741824 ]] && echo " --quick")\`" \
     "on $(date -u +%Y-%m-%d) at commit" \
     "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
-  echo "Times are medians of whole processes (hyperfine); \"x dd bs=32k\" and"
-  echo "\"x trovel\" are medians over the rounds of the ratio of the two"
-  echo "medians in that round; peak RSS is /usr/bin/time -v's maximum"
-  echo "resident set size. tr, iconv, uconv and recode read letters and ASCII"
-  echo "only, which they all map as trovel does, so their output must be"
-  echo "trovel's to the byte (\"as expected\")."
+  echo "Times are medians of whole processes (hyperfine), each output removed"
+  echo "before each run. Each tool is timed in one hyperfine call with dd"
+  echo "bs=32k and trovel, in every round; \"x dd bs=32k\" and \"x trovel\" are"
+  echo "medians of the ratios of medians within those calls. Peak RSS is"
+  echo "/usr/bin/time -v's maximum resident set size. The input is letters and"
+  echo "ASCII only, which tr, iconv, uconv and recode all map as trovel does,"
+  echo "so their output must be trovel's to the byte (\"as expected\")."
   echo
   echo "Tools: $(hyperfine --version), $(iconv --version | head -1)," \
     "$(uconv --version | head -1), $(recode --version | head -1)," \
