@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "transcode/code_pages.h"
@@ -147,6 +148,28 @@ TEST(ChosenKernelTest, IsSupportedAndTheSameOnEveryCall) {
   EXPECT_EQ(&ChosenKernel(), &chosen);
   EXPECT_STREQ(CompiledKernels().front().name, "scalar");
 }
+
+// The fastest kernel this CPU can run is the last supported one.
+TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
+  const ConverterKernel* fastest = nullptr;
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    if (kernel.cpu_supports()) fastest = &kernel;
+  }
+  EXPECT_EQ(&ChosenKernel(), fastest) << "chosen: " << ChosenKernel().name;
+}
+
+// A build for x86-64 that lost its vector kernels would still pass every
+// other test here, on the scalar kernel alone.
+#if defined(__x86_64__) || defined(_M_X64)
+TEST(CompiledKernelsTest, X86BuildsHoldEveryVectorKernelInOrderOfSpeed) {
+  std::vector<std::string> names;
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    names.push_back(kernel.name);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"scalar", "sse2", "ssse3", "avx2"}));
+}
+#endif
 
 }  // namespace
 }  // namespace trovel
