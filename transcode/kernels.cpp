@@ -1,6 +1,9 @@
 #include "transcode/kernels.h"
 
 #include "transcode/code_pages.h"
+#if defined(TROVEL_X86_KERNELS)
+#include "transcode/kernels_x86.h"
+#endif
 
 namespace trovel {
 namespace {
@@ -21,7 +24,12 @@ const ConverterKernel& BestSupportedKernel() {
 
 const std::vector<ConverterKernel>& CompiledKernels() {
   static const std::vector<ConverterKernel> kernels = {
-      {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+    {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+#if defined(TROVEL_X86_KERNELS)
+    Sse2Kernel(),
+    Ssse3Kernel(),
+    Avx2Kernel(),
+#endif
   };
   return kernels;
 }

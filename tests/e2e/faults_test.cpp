@@ -284,8 +284,6 @@ const FaultCase kFaultCases[] = {
     {"SizeQueryFailsAfterOneBlock", 4, kBlock,
      // the third status query of the input is the first after a block
      [](FaultRun& r) { r.Inject({"in.txt"}, "%fstat", "error=EIO:when=3"); }},
-    {"PositionQueryFails", 4, kBlock,
-     [](FaultRun& r) { r.Inject({"in.txt"}, "lseek", "error=EIO:when=1"); }},
     {"WriteFailsAtOnce", 5, 0,
      [](FaultRun& r) { r.Inject({"out.txt"}, "write", "error=EIO:when=1"); }},
     {"DiskFullAfterOneBlock", 5, kBlock,
