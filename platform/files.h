@@ -37,13 +37,12 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 // the system reports an error or stores nothing.
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count);
 
-// The read position and the size of an open input, as the file reports
-// them now. `has_size` is false for inputs that cannot tell how much is
-// left: pipes, FIFOs, devices, and regular files that report size 0, as
-// the files under /proc do.
+// The size of an open input, as the file reports it now. `has_size` is
+// false for inputs that cannot tell how much there is: pipes, FIFOs,
+// devices, and regular files that report size 0, as the files under /proc
+// do.
 struct InputExtent {
   bool has_size = false;
-  std::uint64_t position = 0;
   std::uint64_t size = 0;
 };
 bool QueryInputExtent(FileHandle file, InputExtent* extent);

@@ -39,7 +39,11 @@ FileHandle CreateOutput(const std::string& name, FileHandle input) {
 // The block loop stops when the read position has reached the size the
 // input reports now. An input that reports no size (a pipe, a device, a
 // /proc file) is read until a read brings nothing; so is one that shrinks.
-bool InputEnded(FileHandle input, std::size_t bytes_read) {
+// The read position is the count of bytes read so far: this run opened the
+// input, at its start, and only these reads move it. Counting it here saves
+// asking the system for it, one call in every block.
+bool InputEnded(FileHandle input, std::size_t bytes_read,
+                std::uint64_t position) {
   if (bytes_read == 0) {
     return true;
   }
@@ -47,7 +51,7 @@ bool InputEnded(FileHandle input, std::size_t bytes_read) {
   if (!platform::QueryInputExtent(input, &extent)) {
     ReportError(kReadError);
   }
-  return extent.has_size && extent.position >= extent.size;
+  return extent.has_size && position >= extent.size;
 }
 
 void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
@@ -56,15 +60,17 @@ void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
   const ConverterKernel& kernel = ChosenKernel();
   const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
   std::size_t count = 0;
+  std::uint64_t position = 0;
   do {
     if (!platform::ReadBlock(input, block, BlockSize, &count)) {
       ReportError(kReadError);
     }
+    position += count;
     convert(block, count);
     if (!platform::WriteBlock(output, block, count)) {
       ReportError(kWriteError);
     }
-  } while (!InputEnded(input, count));
+  } while (!InputEnded(input, count, position));
 }
 
 }  // namespace

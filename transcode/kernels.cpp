@@ -1,8 +1,11 @@
 #include "transcode/kernels.h"
 
 #include "transcode/code_pages.h"
-#if defined(__aarch64__)
-#include "transcode/kernel_neon.h"
+#if defined(TROVEL_X86_KERNELS)
+#include "transcode/kernels_x86.h"
+#endif
+#if defined(TROVEL_ARM_KERNELS)
+#include "transcode/kernels_arm.h"
 #endif
 
 namespace trovel {
@@ -25,9 +28,13 @@ const ConverterKernel& BestSupportedKernel() {
 const std::vector<ConverterKernel>& CompiledKernels() {
   static const std::vector<ConverterKernel> kernels = {
     {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
-#if defined(__aarch64__)
-    // Advanced SIMD is part of every AArch64 processor.
-    {"neon", AlwaysSupported, NeonDos2Win, NeonWin2Dos},
+#if defined(TROVEL_X86_KERNELS)
+    Sse2Kernel(),
+    Ssse3Kernel(),
+    Avx2Kernel(),
+#endif
+#if defined(TROVEL_ARM_KERNELS)
+    NeonKernel(),
 #endif
   };
   return kernels;

@@ -120,13 +120,7 @@ bool QueryInputExtent(FileHandle file, InputExtent* extent) {
     *extent = InputExtent{};
     return true;
   }
-  const off_t position =
-      ActiveSystemCalls().lseek(Descriptor(file), 0, SEEK_CUR);
-  if (position < 0) {
-    return false;
-  }
   extent->has_size = true;
-  extent->position = static_cast<std::uint64_t>(position);
   extent->size = static_cast<std::uint64_t>(status.st_size);
   return true;
 }

@@ -21,7 +21,7 @@ void* AlignedAlloc(std::size_t alignment, std::size_t size) {
 void Free(void* block) { std::free(block); }
 
 constexpr SystemCalls kRealSystemCalls = {
-    OpenFile,    ::read,  ::write,      ::fstat, ::lseek,
+    OpenFile,    ::read,  ::write,      ::fstat,
     ::ftruncate, ::close, AlignedAlloc, Free,
 };
 

@@ -21,7 +21,6 @@ struct SystemCalls {
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   int (*fstat)(int fd, struct stat* status);
-  off_t (*lseek)(int fd, off_t offset, int whence);
   int (*ftruncate)(int fd, off_t length);
   int (*close)(int fd);
   void* (*aligned_alloc)(std::size_t alignment, std::size_t size);

@@ -164,13 +164,7 @@ bool QueryInputExtent(FileHandle file, InputExtent* extent) {
     *extent = InputExtent{};  // a device or a pipe: read until it ends
     return true;
   }
-  const LARGE_INTEGER here{};
-  LARGE_INTEGER position{};
-  if (!SetFilePointerEx(Handle(file), here, &position, FILE_CURRENT)) {
-    return false;
-  }
   extent->has_size = true;
-  extent->position = static_cast<std::uint64_t>(position.QuadPart);
   extent->size = static_cast<std::uint64_t>(size.QuadPart);
   return true;
 }

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/reference_mapping.h"
@@ -144,6 +146,72 @@ TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
   const Outcome outcome = RunTrovel(launch);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(expected));
+}
+
+// The results of the reads of `name`, from a trace of openat, read and
+// close: from its open to its close, on the descriptor the open gave.
+std::vector<long> ReadsOf(const std::string& trace, const std::string& name) {
+  std::vector<long> reads;
+  std::istringstream lines(trace);
+  std::string line;
+  std::string fd;
+  while (std::getline(lines, line)) {
+    const std::size_t equals = line.rfind(" = ");
+    if (equals == std::string::npos) continue;
+    const std::string result = line.substr(equals + 3);
+    if (fd.empty()) {
+      if (line.rfind("openat(", 0) == 0 &&
+          line.find('"' + name + '"') != std::string::npos) {
+        fd = result;
+      }
+    } else if (line.rfind("read(" + fd + ",", 0) == 0) {
+      reads.push_back(std::stol(result));
+    } else if (line.rfind("close(" + fd + ")", 0) == 0) {
+      break;
+    }
+  }
+  return reads;
+}
+
+// A regular file ends when the reads have reached its size: a length of
+// whole blocks needs no further read that brings nothing.
+TEST(DecisionsTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
+  const std::string strace = StraceWithInjection();
+  if (strace.empty()) GTEST_SKIP() << "strace is missing";
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "the trace of an open (Wine's server opens)";
+  }
+  struct ReadCase {
+    std::size_t size;
+    std::vector<long> reads;
+  };
+  const ReadCase cases[] = {
+      {0, {0}},
+      {100, {100}},
+      {32768, {32768}},
+      {32769, {32768, 1}},
+      {65536, {32768, 32768}},
+  };
+  for (const ReadCase& read_case : cases) {
+    ScratchDirectory dir;
+    const std::string input = PatternBytes(read_case.size);
+    WriteFileBytes(dir / "in.txt", input);
+    Launch launch{{"in.txt", "out.txt"}, dir.path()};
+    launch.wrapper = {"env",
+                      "ASAN_OPTIONS=detect_leaks=0",
+                      strace,
+                      "-o",
+                      dir / "trace",
+                      "-s",
+                      "0",
+                      "-e",
+                      "trace=openat,read,close"};
+    const Outcome outcome = RunTrovel(launch);
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+    EXPECT_EQ(ReadsOf(ReadFileBytes(dir / "trace"), "in.txt"), read_case.reads)
+        << read_case.size << " bytes";
+  }
 }
 
 // Decision 8: ordinary permissions for a new output; an old one replaced.

@@ -298,11 +298,6 @@ const FaultCase kFaultCases[] = {
        r.Inject({"in.txt"}, "%fstat", "error=EIO:when=3");
        r.linux_only = "fstat (Wine's server answers the size)";
      }},
-    {"PositionQueryFails", 4, kBlock,
-     [](FaultRun& r) {
-       r.Inject({"in.txt"}, "lseek", "error=EIO:when=1");
-       r.linux_only = "lseek (Wine keeps the position itself)";
-     }},
     {"WriteFailsAtOnce", 5, 0,
      [](FaultRun& r) { r.Inject({"out.txt"}, "write", "error=EIO:when=1"); }},
     {"DiskFullAfterOneBlock", 5, kBlock,

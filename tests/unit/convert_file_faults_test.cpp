@@ -147,10 +147,6 @@ void SizeQueryFailsAfterFirstBlock(SystemCalls& calls) {
   };
 }
 
-void PositionQueryFails(SystemCalls& calls) {
-  calls.lseek = [](int, off_t, int) { return static_cast<off_t>(Fail(EIO)); };
-}
-
 void WriteFailsAfterTwoBlocks(SystemCalls& calls) {
   calls.write = [](int fd, const void* block, std::size_t count) {
     return ++calls_made.writes > 2 ? Fail(ENOSPC)
@@ -217,7 +213,6 @@ const FaultCase kFaultCases[] = {
      2 * kBlock},
     {"SizeQueryFailsAfterFirstBlock", SizeQueryFailsAfterFirstBlock, 100000,
      false, 4, kBlock},
-    {"PositionQueryFails", PositionQueryFails, 100000, false, 4, kBlock},
     {"WriteFailsAfterTwoBlocks", WriteFailsAfterTwoBlocks, 100000, false, 5,
      2 * kBlock},
     {"ShortWriteThenFailure", ShortWriteThenFailure, 100000, false, 5,

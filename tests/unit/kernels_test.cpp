@@ -1,11 +1,14 @@
 // Every compiled converter that this CPU can run, against the scalar
 // reference: all lengths around the vector widths, every start offset
-// within a cache line, and the bytes around the block left alone.
+// within a cache line, every byte value in every lane of a vector, and the
+// bytes around the block left alone.
 #include "transcode/kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "transcode/code_pages.h"
@@ -35,6 +38,10 @@ struct KernelDirection {
   bool back;
 };
 
+void PrintTo(const KernelDirection& direction, std::ostream* out) {
+  *out << direction.kernel->name << (direction.back ? " Win2Dos" : " Dos2Win");
+}
+
 class KernelTest : public ::testing::TestWithParam<KernelDirection> {
  protected:
   void SetUp() override {
@@ -47,8 +54,13 @@ class KernelTest : public ::testing::TestWithParam<KernelDirection> {
   // the scalar reference, and compares the whole buffer, guards included.
   void ExpectSameAsScalar(std::size_t offset, std::size_t count,
                           unsigned seed) {
-    const std::vector<std::uint8_t> original =
-        RandomBytes(offset + count + kGuard, seed);
+    ExpectSameAsScalar(RandomBytes(offset + count + kGuard, seed), offset,
+                       count);
+  }
+
+  // The same on given bytes, converting `count` of them from `offset`.
+  void ExpectSameAsScalar(const std::vector<std::uint8_t>& original,
+                          std::size_t offset, std::size_t count) {
     std::vector<std::uint8_t> expected = original;
     std::vector<std::uint8_t> actual = original;
     (GetParam().back ? Win2Dos : Dos2Win)(expected.data() + offset, count);
@@ -75,8 +87,40 @@ TEST_P(KernelTest, MatchesScalarAtEveryLengthAndOffset) {
 
 TEST_P(KernelTest, MatchesScalarOnWholeBlocks) {
   for (std::size_t count : {4095u, 4096u, 32767u, 32768u}) {
-    for (std::size_t offset : {0u, 1u, 15u, 31u}) {
+    for (std::size_t offset = 0; offset < 64; offset += 1) {
       ExpectSameAsScalar(offset, count, static_cast<unsigned>(offset));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Byte i holds i + shift: over all 256 shifts every byte value stands at
+// every position of the first 512, so in every lane of two vectors of any
+// width up to 256 bytes, next to every other value.
+TEST_P(KernelTest, MatchesScalarForEveryByteValueInEveryLane) {
+  constexpr std::size_t kCount = 512;
+  std::vector<std::uint8_t> bytes(kCount + kGuard);
+  for (unsigned shift = 0; shift < 256; ++shift) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i + shift);
+    }
+    ExpectSameAsScalar(bytes, 0, kCount);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The one entry outside the row structure, alone in every lane among bytes
+// that a kernel could mix it up with: its column below 0x80, its row
+// neighbours, 0xB8 (the same result), 0xD8 and 0xF8 (the result its row
+// would give, and its own).
+TEST_P(KernelTest, MatchesScalarForTheMarkedEntryInEveryLane) {
+  constexpr std::size_t kCount = 128;
+  const std::uint8_t neighbours[] = {0x28, 0xA7, 0xA9, 0xB8, 0xD8, 0xF8};
+  for (const std::uint8_t neighbour : neighbours) {
+    for (std::size_t lane = 0; lane < kCount; ++lane) {
+      std::vector<std::uint8_t> bytes(kCount + kGuard, neighbour);
+      bytes[lane] = 0xA8;
+      ExpectSameAsScalar(bytes, 0, kCount);
       if (HasFatalFailure()) return;
     }
   }
@@ -104,6 +148,28 @@ TEST(ChosenKernelTest, IsSupportedAndTheSameOnEveryCall) {
   EXPECT_EQ(&ChosenKernel(), &chosen);
   EXPECT_STREQ(CompiledKernels().front().name, "scalar");
 }
+
+// The fastest kernel this CPU can run is the last supported one.
+TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
+  const ConverterKernel* fastest = nullptr;
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    if (kernel.cpu_supports()) fastest = &kernel;
+  }
+  EXPECT_EQ(&ChosenKernel(), fastest) << "chosen: " << ChosenKernel().name;
+}
+
+// A build for x86-64 that lost its vector kernels would still pass every
+// other test here, on the scalar kernel alone.
+#if defined(__x86_64__) || defined(_M_X64)
+TEST(CompiledKernelsTest, X86BuildsHoldEveryVectorKernelInOrderOfSpeed) {
+  std::vector<std::string> names;
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    names.push_back(kernel.name);
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"scalar", "sse2", "ssse3", "avx2"}));
+}
+#endif
 
 }  // namespace
 }  // namespace trovel
