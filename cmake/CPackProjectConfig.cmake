@@ -12,3 +12,9 @@ if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "" AND
    NOT CPACK_TROVEL_SOURCE_DATE_EPOCH STREQUAL "")
   set(ENV{SOURCE_DATE_EPOCH} "${CPACK_TROVEL_SOURCE_DATE_EPOCH}")
 endif()
+
+# A cross-built Debian package: its dependencies, from the target's
+# libraries (see Packaging.cmake).
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TROVEL_CROSS_LIBRARY_DIR)
+  include("${CPACK_TROVEL_SOURCE_DIR}/cmake/CPackCrossDepends.cmake")
+endif()

@@ -5,6 +5,8 @@
 #   share/man/man1/trovel.1.gz      (trovel.1 when gzip is missing)
 #   share/doc/trovel/README.md, LICENSE
 #
+# and for Windows trovel.exe, README.md and LICENSE at the top.
+#
 # The tests are never installed.
 include(GNUInstallDirs)
 
@@ -15,9 +17,14 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS trovel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-
-install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# Windows (the zip): the program, its README and its licence side by side.
+if(WIN32)
+  install(TARGETS trovel RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  install(TARGETS trovel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+endif()
 
 # A file of the source tree compressed with gzip -9n into the build tree,
 # made by the default build. Sets out_var to the compressed file.
@@ -38,10 +45,13 @@ function(trovel_gzip_file source target_name out_var)
 endfunction()
 
 find_program(TROVEL_GZIP gzip)
-if(TROVEL_GZIP)
-  trovel_gzip_file(man/trovel.1 trovel_manual manual)
-else()
-  message(STATUS "gzip not found: the manual page is installed uncompressed")
-  set(manual "${PROJECT_SOURCE_DIR}/man/trovel.1")
+# The manual page; on Windows the README is the documentation.
+if(NOT WIN32)
+  if(TROVEL_GZIP)
+    trovel_gzip_file(man/trovel.1 trovel_manual manual)
+  else()
+    message(STATUS "gzip not found: the manual page is installed uncompressed")
+    set(manual "${PROJECT_SOURCE_DIR}/man/trovel.1")
+  endif()
+  install(FILES "${manual}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
-install(FILES "${manual}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

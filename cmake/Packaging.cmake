@@ -39,6 +39,22 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xz output depends on the content alone (one thread, no time stamp).
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+# A cross build (aarch64) packages for its target's architecture. Its
+# dependencies are found among Debian's cross libraries of the target when
+# cpack runs (cmake/CPackCrossDepends.cmake): dpkg-shlibdeps on its own
+# looks only at the libraries of this machine's architecture.
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    message(FATAL_ERROR "no Debian architecture known for "
+                        "${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "arm64")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_TROVEL_CROSS_LIBRARY_DIR "${TROVEL_TARGET_ROOT}/lib")
+  set(CPACK_TROVEL_BINARY "${PROJECT_BINARY_DIR}/trovel")
+  set(CPACK_TROVEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+  set(CPACK_TROVEL_BINARY_DIR "${PROJECT_BINARY_DIR}")
+endif()
 
 # The Debian documents: copyright from LICENSE, the changelog compressed.
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   for (const fs::path& input : inputs) {
     std::ifstream in(input, std::ios::binary);
     if (!in) {
-      (void)std::fprintf(stderr, "cannot read %s\n", input.c_str());
+      (void)std::fprintf(stderr, "cannot read %s\n", input.string().c_str());
       return 1;
     }
     const std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});

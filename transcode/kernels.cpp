@@ -4,6 +4,9 @@
 #if defined(TROVEL_X86_KERNELS)
 #include "transcode/kernels_x86.h"
 #endif
+#if defined(TROVEL_ARM_KERNELS)
+#include "transcode/kernels_arm.h"
+#endif
 
 namespace trovel {
 namespace {
@@ -29,6 +32,9 @@ const std::vector<ConverterKernel>& CompiledKernels() {
     Sse2Kernel(),
     Ssse3Kernel(),
     Avx2Kernel(),
+#endif
+#if defined(TROVEL_ARM_KERNELS)
+    NeonKernel(),
 #endif
   };
   return kernels;

@@ -21,6 +21,13 @@ std::string Dos2WinOf(const std::string& text) {
   return ReferenceConversion(Direction::kDos2Win, text);
 }
 
+// The writing end of a FIFO, held open before the tool starts (O_RDWR,
+// which Linux allows without a reader): Wine opens a FIFO without waiting
+// for a writer and would otherwise find its end at once.
+int OpenFifoWriterAhead(const std::string& path) {
+  return open(path.c_str(), O_RDWR);
+}
+
 // Decision 1: the words are the arguments as delivered; empty ones vanish.
 TEST(DecisionsTest, EmptyArgumentsAreSkippedAndQuotedSpacesKept) {
   ScratchDirectory dir;
@@ -92,9 +99,9 @@ TEST(DecisionsTest, FifoInputIsReadToItsEndInManyPieces) {
   ScratchDirectory dir;
   ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
   const std::string input = PatternBytes(100000);
-  RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
-  const int writer = open((dir / "pipe.in").c_str(), O_WRONLY);
+  const int writer = OpenFifoWriterAhead(dir / "pipe.in");
   ASSERT_GE(writer, 0);
+  RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
   for (std::size_t at = 0; at < input.size(); at += 7000) {
     const std::size_t piece = std::min<std::size_t>(7000, input.size() - at);
     ASSERT_EQ(write(writer, input.data() + at, piece),
@@ -107,6 +114,7 @@ TEST(DecisionsTest, FifoInputIsReadToItsEndInManyPieces) {
 }
 
 TEST(DecisionsTest, StandardInputByNameIsReadToItsEnd) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "/dev/stdin";
   ScratchDirectory dir;
   const std::string input = PatternBytes(70000);
   int ends[2];
@@ -126,6 +134,7 @@ TEST(DecisionsTest, StandardInputByNameIsReadToItsEnd) {
 // The tool's own environment, read through /proc, is a deterministic one of
 // several blocks.
 TEST(DecisionsTest, FileReportingSizeZeroIsReadToItsEnd) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "/proc";
   ScratchDirectory dir;
   Launch launch{{"/proc/self/./environ", "out.txt"}, dir.path()};
   launch.environment = Words{"A=" + std::string(40000, 'a'),
@@ -169,6 +178,9 @@ std::vector<long> ReadsOf(const std::string& trace, const std::string& name) {
 TEST(DecisionsTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
   const std::string strace = StraceWithInjection();
   if (strace.empty()) GTEST_SKIP() << "strace is missing";
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "the trace of an open (Wine's server opens)";
+  }
   struct ReadCase {
     std::size_t size;
     std::vector<long> reads;
@@ -204,6 +216,7 @@ TEST(DecisionsTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
 
 // Decision 8: ordinary permissions for a new output; an old one replaced.
 TEST(DecisionsTest, NewOutputHasOrdinaryPermissionsLessTheUmask) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "POSIX modes";
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
     ScratchDirectory dir;
     WriteFileBytes(dir / "in.txt", "x");
@@ -243,6 +256,9 @@ TEST(DecisionsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
        }},
   };
   for (const Closed& variant : variants) {
+    if (ToolIsWindowsProgram() && variant.title == std::string("all three")) {
+      continue;  // Wine itself does not start with descriptors 0 and 1 closed
+    }
     ScratchDirectory dir;
     const std::string input = PatternBytes(1000);
     WriteFileBytes(dir / "in.txt", input);

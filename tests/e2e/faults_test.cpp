@@ -38,6 +38,7 @@ struct FaultRun {
   bool input_changed = false;          // by the row, during the run
   bool needs_strace = false;
   int break_after_blocks = -1;  // for the keyboard break rows
+  std::string linux_only;       // what the row needs that trovel.exe lacks
 
   void Use(Words words) {
     input = words[0];
@@ -103,16 +104,21 @@ bool WaitFor(Condition condition) {
 // blocks fed, the run gets a keyboard break. With no block fed, the break
 // comes while the tool waits in the open of the FIFO.
 Outcome BreakAfterBlocks(FaultRun& run) {
-  RunningTrovel running(run.launch);
   std::string fed;
   int writer = -1;
+  if (run.break_after_blocks > 0) {
+    // Held open before the tool starts (O_RDWR, which Linux allows without
+    // a reader): Wine opens a FIFO without waiting for a writer and would
+    // otherwise find its end at once.
+    writer = open((run.dir / "pipe.in").c_str(), O_RDWR);
+    EXPECT_GE(writer, 0);
+  }
+  RunningTrovel running(run.launch);
   if (run.break_after_blocks == 0) {
     EXPECT_TRUE(WaitFor([&] {
       return running.ConsoleSoFar().find("progress...") != std::string::npos;
     }));
   } else {
-    writer = open((run.dir / "pipe.in").c_str(), O_WRONLY);
-    EXPECT_GE(writer, 0);
     for (int block = 0; block < run.break_after_blocks; ++block) {
       const std::string bytes =
           PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
@@ -128,10 +134,15 @@ Outcome BreakAfterBlocks(FaultRun& run) {
     const std::string tail = PatternBytes(100, 3);
     EXPECT_EQ(write(writer, tail.data(), tail.size()), 100);
     fed += tail;
+    close(writer);  // the run goes on to the end of its input
+    writer = -1;
   }
+  // Otherwise the input ends only after the run: its end must not race the
+  // break, which Wine hands to a thread of its own.
+  Outcome outcome = running.Wait();
   if (writer >= 0) close(writer);
   run.fed = fed;
-  return running.Wait();
+  return outcome;
 }
 
 // Makes the break rows: the input is the FIFO pipe.in.
@@ -283,7 +294,10 @@ const FaultCase kFaultCases[] = {
      [](FaultRun& r) { r.Inject({"in.txt"}, "read", "error=EIO:when=2"); }},
     {"SizeQueryFailsAfterOneBlock", 4, kBlock,
      // the third status query of the input is the first after a block
-     [](FaultRun& r) { r.Inject({"in.txt"}, "%fstat", "error=EIO:when=3"); }},
+     [](FaultRun& r) {
+       r.Inject({"in.txt"}, "%fstat", "error=EIO:when=3");
+       r.linux_only = "fstat (Wine's server answers the size)";
+     }},
     {"WriteFailsAtOnce", 5, 0,
      [](FaultRun& r) { r.Inject({"out.txt"}, "write", "error=EIO:when=1"); }},
     {"DiskFullAfterOneBlock", 5, kBlock,
@@ -291,11 +305,20 @@ const FaultCase kFaultCases[] = {
        r.Inject({"out.txt"}, "write", "error=ENOSPC:when=2");
      }},
     {"WriteStoresNothing", 5, 2 * kBlock,
-     [](FaultRun& r) { r.Inject({"out.txt"}, "write", "retval=0:when=3"); }},
+     [](FaultRun& r) {
+       r.Inject({"out.txt"}, "write", "retval=0:when=3");
+       r.linux_only = "a write that stores nothing (Wine writes again)";
+     }},
     {"OutputCannotBeEmptied", 3, std::nullopt,
-     [](FaultRun& r) { r.Inject({"out.txt"}, "ftruncate", "error=EIO"); }},
+     [](FaultRun& r) {
+       r.Inject({"out.txt"}, "ftruncate", "error=EIO");
+       r.linux_only = "ftruncate (Wine's server empties the file)";
+     }},
     {"OutputCloseFails", 5, kInputSize,
-     [](FaultRun& r) { r.Inject({"out.txt"}, "close", "error=EIO:when=1"); }},
+     [](FaultRun& r) {
+       r.Inject({"out.txt"}, "close", "error=EIO:when=1");
+       r.linux_only = "close (Wine's server closes the file)";
+     }},
     {"EveryOpenInterruptedOnce", 0, kInputSize,
      [](FaultRun& r) {
        r.Inject({"in.txt", "out.txt"}, "openat", "error=EINTR:when=1+2");
@@ -306,7 +329,11 @@ const FaultCase kFaultCases[] = {
      }},
     // A keyboard break at several points of a slowly fed FIFO input.
     {"BreakBeforeTheInputOpens", 255, kNoFile,
-     [](FaultRun& r) { FifoInput(r, 0); }, BreakAfterBlocks},
+     [](FaultRun& r) {
+       FifoInput(r, 0);
+       r.linux_only = "an open that waits for a FIFO's writer";
+     },
+     BreakAfterBlocks},
     {"BreakAfterOneBlock", 255, kBlock, [](FaultRun& r) { FifoInput(r, 1); },
      BreakAfterBlocks},
     {"BreakAfterThreeBlocks", 255, 3 * kBlock,
@@ -315,6 +342,9 @@ const FaultCase kFaultCases[] = {
      [](FaultRun& r) {
        FifoInput(r, 1);
        r.launch.ignore_keyboard_break = true;
+       // On Windows a parent sets the inherited flag that ignores Ctrl-C;
+       // Wine does not reliably derive it from an ignored SIGINT.
+       r.linux_only = "an ignored SIGINT";
      },
      BreakAfterBlocks},
     // The input changed by another program after its first block was read:
@@ -347,6 +377,20 @@ bool StraceCanInject() {
   return can;
 }
 
+// What a row needs that trovel.exe under Wine cannot have; empty when
+// the row runs there too. The strace rows whose calls Wine makes as the
+// tool does (read, write) run there as well, and reach the Windows side's
+// error paths.
+std::string LinuxOnlyNeed(const FaultRun& run) {
+  if (run.launch.unprivileged) return "POSIX users";
+  if (run.launch.file_size_limit) return "ulimit -f (Wine dies of SIGXFSZ)";
+  if (run.launch.close_standard_input &&
+      run.launch.console == ConsoleMode::kClosed) {
+    return "descriptors 0 and 1 closed, with which Wine does not start";
+  }
+  return run.linux_only;
+}
+
 class FaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
@@ -355,6 +399,9 @@ TEST_P(FaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   WriteFileBytes(run.dir / "in.txt", OriginalInput());
   c.arrange(run);
   if (HasFatalFailure()) return;
+  if (ToolIsWindowsProgram() && !LinuxOnlyNeed(run).empty()) {
+    GTEST_SKIP() << kLinuxOnly << LinuxOnlyNeed(run);
+  }
   if (run.needs_strace && !StraceCanInject()) {
     GTEST_SKIP() << "strace with fault injection is missing";
   }

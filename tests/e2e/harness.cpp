@@ -16,10 +16,17 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #ifndef TROVEL_BINARY
 #error "TROVEL_BINARY must name the built tool"
+#endif
+#ifndef TROVEL_TOOL_LAUNCHER
+#error "TROVEL_TOOL_LAUNCHER must list the words that start the tool, if any"
+#endif
+#ifndef TROVEL_TOOL_SYSTEM
+#error "TROVEL_TOOL_SYSTEM must name the system the tool is built for"
 #endif
 #ifndef TROVEL_BUILD_DATE
 #error "TROVEL_BUILD_DATE must be the date the tool was built with"
@@ -66,7 +73,18 @@ class ReachableBinary {
   std::string path_;
 };
 
+// The program and its first arguments that start the tool, when it is built
+// for another machine: Wine for trovel.exe, qemu-user for another
+// processor. Empty for a tool of this machine.
+const Words& ToolLauncher() {
+  static const Words launcher = {TROVEL_TOOL_LAUNCHER};
+  return launcher;
+}
+
 const std::string& BinaryFor(const Launch& launch) {
+  if (!launch.program.empty()) {
+    return launch.program;
+  }
   static const std::string built = TROVEL_BINARY;
   if (!(launch.unprivileged && RunningAsRoot())) {
     return built;
@@ -137,20 +155,22 @@ void MoveDescriptor(int from, int to) {
     }
   }
 
+  // wrapper..., launcher..., the tool, its arguments.
+  Words starters = launch.wrapper;
+  starters.insert(starters.end(), ToolLauncher().begin(), ToolLauncher().end());
   std::vector<char*> argv;
-  for (const std::string& word : launch.wrapper) {
+  for (const std::string& word : starters) {
     argv.push_back(const_cast<char*>(word.c_str()));
   }
   argv.push_back(
-      const_cast<char*>(launch.wrapper.empty() ? "trovel" : binary.c_str()));
+      const_cast<char*>(starters.empty() ? "trovel" : binary.c_str()));
   for (const std::string& argument : launch.arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
   // The error file is closed last, so that a failing exec is still seen.
   if (launch.close_standard_error) close(STDERR_FILENO);
-  const std::string program =
-      launch.wrapper.empty() ? binary : launch.wrapper.front();
+  const std::string program = starters.empty() ? binary : starters.front();
   if (launch.environment) {
     std::vector<char*> envp;
     for (const std::string& entry : *launch.environment) {
@@ -309,6 +329,12 @@ std::string StraceWithInjection() {
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+bool ToolIsWindowsProgram() {
+  return std::string_view(TROVEL_TOOL_SYSTEM) == "Windows";
+}
+
+const char kLinuxOnly[] = "Linux-specific: ";
 
 std::string AfterBanner(const std::string& console) {
   std::istringstream lines(console);

@@ -40,6 +40,7 @@ struct Launch {
   bool unprivileged = false;           // run as nobody (when root)
   std::optional<Words> environment;    // replaces the inherited one
   Words wrapper;  // a program that runs the tool, such as strace and its flags
+  std::string program;  // a helper started in place of the tool, the same way
 };
 
 struct Outcome {
@@ -108,6 +109,13 @@ std::string StraceWithInjection();
 
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot();
+
+// The tool under test is a Windows program (trovel.exe, run under Wine).
+bool ToolIsWindowsProgram();
+
+// How the message of a case skipped for trovel.exe begins: the case needs
+// what only Linux has.
+extern const char kLinuxOnly[];
 
 // The first line of the banner; the screens after it are in screens.h.
 extern const char kBannerFirstLine[];

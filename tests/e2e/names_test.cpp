@@ -12,6 +12,9 @@
 namespace trovel::testing {
 namespace {
 
+constexpr int kSameOnWindows = -1;
+constexpr int kNoSuchNameOnWindows = -2;  // not UTF-8: no Windows name
+
 struct NameCase {
   std::string title;
   Words words;
@@ -19,6 +22,9 @@ struct NameCase {
   std::string output;  // the name the rules give the output
   Direction direction;
   int code;
+  // trovel.exe's code where Windows reads the name otherwise: its names
+  // hold no control characters and no '?', and '\' separates directories.
+  int windows_code = kSameOnWindows;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.title; }
@@ -43,8 +49,15 @@ const NameCase kNameCases[] = {
      "a\tb\nc.txt",
      "a\tb\nc.000",
      Direction::kDos2Win,
-     0},
-    {"Backslash", {"a\\b.txt"}, "a\\b.txt", "a\\b.000", Direction::kDos2Win, 0},
+     0,
+     2},
+    {"Backslash",
+     {"a\\b.txt"},
+     "a\\b.txt",
+     "a\\b.000",
+     Direction::kDos2Win,
+     0,
+     2},
     {"CyrillicUtf8WithoutDot",
      {kUtf8Letter},
      kUtf8Letter + ".TXT",
@@ -56,7 +69,8 @@ const NameCase kNameCases[] = {
      kDosLetter + ".txt",
      kDosLetter + ".000",
      Direction::kWin2Dos,
-     0},
+     0,
+     kNoSuchNameOnWindows},
     {"CyrillicOutputName",
      {"in.txt", kUtf8Letter + ".win"},
      "in.txt",
@@ -74,7 +88,8 @@ const NameCase kNameCases[] = {
      "in.txt",
      "o?.txt",
      Direction::kWin2Dos,
-     0},
+     0,
+     3},
     {"QuestionMarkInTheFirstWordIsUsage",
      {"in?.txt", "out.txt"},
      "in?.txt",
@@ -94,6 +109,12 @@ class NameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameTest, EndsAsTheRulesSay) {
   const NameCase& c = GetParam();
+  const bool windows = ToolIsWindowsProgram();
+  if (windows && c.windows_code == kNoSuchNameOnWindows) {
+    GTEST_SKIP() << kLinuxOnly << "a name that is not UTF-8";
+  }
+  const int code =
+      windows && c.windows_code != kSameOnWindows ? c.windows_code : c.code;
   ScratchDirectory dir;
   WriteFileBytes(dir / c.input, PatternBytes(40000));
   RunEvidence evidence;
@@ -109,10 +130,10 @@ TEST_P(NameTest, EndsAsTheRulesSay) {
   evidence.input_after = RegularFileBytes(dir / c.input);
   evidence.output_after = RegularFileBytes(dir / c.output);
   evidence.entries_after = dir.Entries();
-  EXPECT_EQ(outcome.exit_code, c.code);
+  EXPECT_EQ(outcome.exit_code, code);
   EXPECT_EQ(outcome.errors, "");
   ExpectRunInvariant(evidence);
-  if (c.code == 0) {
+  if (code == 0) {
     Words expected = {c.input, c.output};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(evidence.entries_after, expected)

@@ -58,6 +58,13 @@ TEST(ScreensTest, QuestionMarkAfterTheFirstWordIsAName) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", "text");
   const Outcome outcome = RunTrovel({{"a.txt", "b?.txt"}, dir.path()});
+  if (ToolIsWindowsProgram()) {
+    // Windows allows no '?' in a name: the system refuses the output.
+    EXPECT_EQ(AfterBanner(outcome.console),
+              ErrorScreenTail(3, "can't write output file."));
+    EXPECT_EQ(dir.Entries(), (Words{"a.txt"}));
+    return;
+  }
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(dir / "b?.txt"), "text");
 }

@@ -1,0 +1,21 @@
+# Linux aarch64 with Debian's g++-aarch64-linux-gnu. The tests run under
+# qemu-user with the target's libraries (Debian's cross libraries live in
+# /usr/aarch64-linux-gnu); no binfmt handler is assumed, so every start of
+# a target program goes through the emulator.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(TROVEL_CROSS_PREFIX aarch64-linux-gnu)
+set(CMAKE_C_COMPILER ${TROVEL_CROSS_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${TROVEL_CROSS_PREFIX}-g++)
+
+set(TROVEL_TARGET_ROOT /usr/${TROVEL_CROSS_PREFIX})
+set(CMAKE_FIND_ROOT_PATH ${TROVEL_TARGET_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(TROVEL_QEMU_AARCH64 qemu-aarch64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${TROVEL_QEMU_AARCH64};-L;${TROVEL_TARGET_ROOT}")

@@ -1,0 +1,21 @@
+// Text between the UTF-8 of the tool's words and the UTF-16 of the
+// Windows API. A name must come back to the system exactly as it was
+// typed, so an unpaired surrogate (which NTFS allows in a name) is carried
+// through as its three-byte form instead of being replaced, as WTF-8 does;
+// every well-formed text converts as plain UTF-8.
+#ifndef TROVEL_PLATFORM_WINDOWS_WIDE_TEXT_H_
+#define TROVEL_PLATFORM_WINDOWS_WIDE_TEXT_H_
+
+#include <string>
+
+namespace trovel::platform {
+
+std::string Utf8FromWide(const std::wstring& wide);
+
+// False when `text` is not a sequence that Utf8FromWide can give: such a
+// name could only reach another file, so it is not converted at all.
+bool WideFromUtf8(const std::string& text, std::wstring* wide);
+
+}  // namespace trovel::platform
+
+#endif  // TROVEL_PLATFORM_WINDOWS_WIDE_TEXT_H_

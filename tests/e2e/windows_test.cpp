@@ -1,0 +1,211 @@
+// The Windows counterparts of the POSIX cases, for trovel.exe under Wine:
+// names in Cyrillic letters, the name limit in UTF-8 bytes, one file under
+// two letter cases, device names, the read-only attribute, and files that
+// another program holds open.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/reference_mapping.h"
+
+#ifndef TROVEL_HOLD_FILE
+#error "TROVEL_HOLD_FILE must name the helper that holds a file open"
+#endif
+
+namespace trovel::testing {
+namespace {
+
+const char kWriteFailed[] = "can't write output file.";
+
+// "Письмо" and "Ответ" in UTF-8, as the tool's words carry them.
+const std::string kLetter = "\xD0\x9F\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE";
+const std::string kAnswer = "\xD0\x9E\xD1\x82\xD0\xB2\xD0\xB5\xD1\x82";
+
+// `count` times the letter Zhe: two bytes in UTF-8, one unit in UTF-16.
+std::string Zhes(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\xD0\x96";
+  return text;
+}
+
+// Built only when the tool under test is trovel.exe.
+class WindowsTest : public ::testing::Test {
+ protected:
+  ScratchDirectory dir_;
+};
+
+TEST_F(WindowsTest, CyrillicNamesConvertInBothDirections) {
+  const std::string input = PatternBytes(70000);
+  WriteFileBytes(dir_ / (kLetter + ".txt"), input);
+
+  // No dot: ".TXT" is added, and the file system ignores the letter case.
+  const Outcome there = RunTrovel({{kLetter}, dir_.path()});
+  EXPECT_EQ(there.exit_code, 0);
+  EXPECT_EQ(AfterBanner(there.console), kSuccessScreenTail);
+  const std::string converted = ReadFileBytes(dir_ / (kLetter + ".000"));
+  EXPECT_EQ(converted, ReferenceConversion(Direction::kDos2Win, input));
+
+  const Outcome back =
+      RunTrovel({{kLetter + ".000", "/BACK", kAnswer + ".txt"}, dir_.path()});
+  EXPECT_EQ(back.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / (kAnswer + ".txt")),
+            ReferenceConversion(Direction::kWin2Dos, converted));
+}
+
+// 255 bytes of UTF-8 are the longest name, though Windows counts UTF-16
+// units, of which these names have about half as many.
+TEST_F(WindowsTest, NameLimitCountsUtf8Bytes) {
+  const std::string longest = Zhes(125) + "x.txt";
+  const std::string too_long = Zhes(126) + ".txt";
+  ASSERT_EQ(longest.size(), 255u);
+  ASSERT_EQ(too_long.size(), 256u);
+  WriteFileBytes(dir_ / longest, "\x80");
+
+  const Outcome fits = RunTrovel({{longest}, dir_.path()});
+  EXPECT_EQ(fits.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / (Zhes(125) + "x.000")), "\xC0");
+
+  const Outcome input = RunTrovel({{too_long, "out.txt"}, dir_.path()});
+  EXPECT_EQ(input.exit_code, 2);
+  const Outcome output = RunTrovel({{longest, too_long}, dir_.path()});
+  EXPECT_EQ(output.exit_code, 3);
+  EXPECT_FALSE(FileExists(dir_ / "out.txt"));
+}
+
+// One file reached under two letter cases (or paths) is refused by its
+// volume serial number and file index, before anything is emptied.
+class LetterCaseTest : public WindowsTest,
+                       public ::testing::WithParamInterface<Words> {};
+
+TEST_P(LetterCaseTest, IsOneFileAndRefusedAsError3) {
+  const std::string input = PatternBytes(50000);
+  WriteFileBytes(dir_ / "A.TXT", input);
+  WriteFileBytes(dir_ / "\xD0\x96.TXT", input);  // "Ж.TXT"
+  ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0777), 0);
+  const Words before = dir_.Entries();
+
+  const Outcome outcome = RunTrovel({GetParam(), dir_.path()});
+
+  EXPECT_EQ(outcome.exit_code, 3);
+  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(3, kWriteFailed));
+  EXPECT_EQ(ReadFileBytes(dir_ / "A.TXT"), input);
+  EXPECT_EQ(ReadFileBytes(dir_ / "\xD0\x96.TXT"), input);
+  EXPECT_EQ(dir_.Entries(), before);
+}
+
+const char* const kLetterCaseNames[] = {"UpperThenLower", "LowerThenUpper",
+                                        "Backwards",      "DotBackslash",
+                                        "ParentPath",     "CyrillicCase"};
+
+INSTANTIATE_TEST_SUITE_P(
+    OneFileTwoNames, LetterCaseTest,
+    ::testing::Values(Words{"A.TXT", "a.txt"}, Words{"a.txt", "A.TXT"},
+                      Words{"A.TXT", "/BACK", "a.Txt"},
+                      Words{"A.TXT", ".\\a.txt"},
+                      Words{"A.TXT", "sub\\..\\a.txt"},
+                      Words{"\xD0\x96.TXT", "\xD0\xB6.txt"}),  // Ж and ж
+    [](const auto& test) { return std::string(kLetterCaseNames[test.index]); });
+
+// Device names are passed to the system like any other name: NUL as the
+// output discards, NUL as the input is empty, with or without an extension
+// (the default output of NUL.TXT is NUL.000, the same device).
+struct DeviceCase {
+  std::string title;
+  Words words;
+  Words entries_after;  // "out.txt" among them is empty
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.title; }
+
+class DeviceNameTest : public WindowsTest,
+                       public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceNameTest, NulDiscardsAndReadsEmpty) {
+  WriteFileBytes(dir_ / "in.txt", PatternBytes(40000));
+  const Outcome outcome = RunTrovel({GetParam().words, dir_.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(AfterBanner(outcome.console), kSuccessScreenTail);
+  EXPECT_EQ(dir_.Entries(), GetParam().entries_after);
+  if (FileExists(dir_ / "out.txt")) {
+    EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nul, DeviceNameTest,
+    ::testing::Values(
+        DeviceCase{"AsOutput", {"in.txt", "NUL"}, {"in.txt"}},
+        DeviceCase{"WithExtensionAsOutput", {"in.txt", "nul.txt"}, {"in.txt"}},
+        DeviceCase{"AsInput", {"NUL", "out.txt"}, {"in.txt", "out.txt"}},
+        DeviceCase{"AsInputAndDerivedOutput", {"NUL"}, {"in.txt"}}),
+    [](const auto& test) { return test.param.title; });
+
+// The read-only attribute (mode 0444 under Wine): such an input converts.
+// (Wine run as root lets such a file be written, so the refusal of a
+// read-only output, which Windows makes itself, cannot be shown here.)
+TEST_F(WindowsTest, ReadOnlyInputConverts) {
+  WriteFileBytes(dir_ / "ro.txt", "\x9f");
+  ASSERT_EQ(chmod((dir_ / "ro.txt").c_str(), 0444), 0);
+  const Outcome outcome = RunTrovel({{"ro.txt", "out.txt"}, dir_.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), "\xdf");
+}
+
+// Another Windows program holds a file open for writing, sharing it with
+// readers or with no one, until its standard input ends.
+struct HeldCase {
+  std::string title;
+  std::string held;
+  std::string sharing;  // "none" or "read"
+  int code;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.title; }
+
+class HeldFileTest : public WindowsTest,
+                     public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
+  const HeldCase& c = GetParam();
+  const std::string input = PatternBytes(40000);
+  WriteFileBytes(dir_ / "in.txt", input);
+  WriteFileBytes(dir_ / "out.txt", "old");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  Launch hold{{c.held, c.sharing}, dir_.path()};
+  hold.program = TROVEL_HOLD_FILE;
+  hold.standard_input = ends[0];
+  RunningTrovel holder(hold);
+  close(ends[0]);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (holder.ConsoleSoFar() != "held\n" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(holder.ConsoleSoFar(), "held\n");
+
+  const Outcome outcome = RunTrovel({{"in.txt", "out.txt"}, dir_.path()});
+  close(ends[1]);
+  EXPECT_EQ(holder.Wait().exit_code, 0);
+
+  EXPECT_EQ(outcome.exit_code, c.code);
+  EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), input);
+  EXPECT_EQ(
+      ReadFileBytes(dir_ / "out.txt"),
+      c.code == 0 ? ReferenceConversion(Direction::kDos2Win, input) : "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnotherProgram, HeldFileTest,
+    ::testing::Values(HeldCase{"InputSharedWithNoOne", "in.txt", "none", 2},
+                      HeldCase{"InputSharedWithReaders", "in.txt", "read", 0},
+                      HeldCase{"OutputSharedWithNoOne", "out.txt", "none", 3},
+                      HeldCase{"OutputSharedWithReaders", "out.txt", "read",
+                               3}),
+    [](const auto& test) { return test.param.title; });
+
+}  // namespace
+}  // namespace trovel::testing
