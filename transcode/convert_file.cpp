@@ -37,21 +37,34 @@ FileHandle CreateOutput(const std::string& name, FileHandle input) {
 }
 
 // The block loop stops when the read position has reached the size the
-// input reports now. An input that reports no size (a pipe, a device, a
-// /proc file) is read until a read brings nothing; so is one that shrinks.
+// input reports. An input that reports no size (a pipe, a device, a /proc
+// file) is read until a read brings nothing; so is one that shrinks.
+//
 // The read position is the count of bytes read so far: this run opened the
-// input, at its start, and only these reads move it. Counting it here saves
-// asking the system for it, one call in every block.
-bool InputEnded(FileHandle input, std::size_t bytes_read,
-                std::uint64_t position) {
+// input, at its start, and only these reads move it. The size is asked for
+// again only once the position has reached the size last reported: before
+// that the answer cannot end the loop unless the file shrank below the
+// position, and then the next read brings nothing and ends it with the same
+// bytes written. A file that grows is still read to its new end. This
+// saves a system call in every block.
+struct EndOfInput {
+  std::uint64_t position = 0;
+  platform::InputExtent last_reported;
+};
+
+bool InputEnded(FileHandle input, std::size_t bytes_read, EndOfInput* end) {
   if (bytes_read == 0) {
     return true;
   }
-  platform::InputExtent extent;
-  if (!platform::QueryInputExtent(input, &extent)) {
+  end->position += bytes_read;
+  const platform::InputExtent& extent = end->last_reported;
+  if (extent.has_size && end->position < extent.size) {
+    return false;
+  }
+  if (!platform::QueryInputExtent(input, &end->last_reported)) {
     ReportError(kReadError);
   }
-  return extent.has_size && position >= extent.size;
+  return extent.has_size && end->position >= extent.size;
 }
 
 void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
@@ -60,17 +73,16 @@ void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
   const ConverterKernel& kernel = ChosenKernel();
   const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
   std::size_t count = 0;
-  std::uint64_t position = 0;
+  EndOfInput end;
   do {
     if (!platform::ReadBlock(input, block, BlockSize, &count)) {
       ReportError(kReadError);
     }
-    position += count;
     convert(block, count);
     if (!platform::WriteBlock(output, block, count)) {
       ReportError(kWriteError);
     }
-  } while (!InputEnded(input, count, position));
+  } while (!InputEnded(input, count, &end));
 }
 
 }  // namespace

@@ -126,6 +126,20 @@ void SizeLargerThanContent(SystemCalls& calls) {
   };
 }
 
+// A file that grows while it is read: the first end test (the fifth status
+// query, after those of the open, the comparison and the emptying) sees
+// 40000 bytes, the later ones all 100000. The run must read on past the
+// first size it was told.
+void SizeGrowsWhileRead(SystemCalls& calls) {
+  calls.fstat = [](int fd, struct stat* status) {
+    const int result = Real().fstat(fd, status);
+    if (++calls_made.fstats <= 5 && status->st_size > 40000) {
+      status->st_size = 40000;
+    }
+    return result;
+  };
+}
+
 void ReadFailsAtOnce(SystemCalls& calls) {
   calls.read = [](int, void*, std::size_t) { return Fail(EIO); };
 }
@@ -208,6 +222,7 @@ const FaultCase kFaultCases[] = {
     {"ShortReads", ShortReads, 70000, false, 0, 70000},
     {"OneByteWrites", OneByteWrites, 70000, false, 0, 70000},
     {"SizeLargerThanContent", SizeLargerThanContent, 70000, false, 0, 70000},
+    {"SizeGrowsWhileRead", SizeGrowsWhileRead, 100000, false, 0, 100000},
     {"ReadFailsAtOnce", ReadFailsAtOnce, 70000, true, 4, 0},
     {"ReadFailsAfterTwoBlocks", ReadFailsAfterTwoBlocks, 100000, false, 4,
      2 * kBlock},
