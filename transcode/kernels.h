@@ -20,6 +20,17 @@ struct ConverterKernel {
   BlockConverter win2dos;
 };
 
+// The block converter of a vector kernel: `Vectors` converts the whole
+// vectors at the start of the block and returns how many bytes that was;
+// `Scalar`, the definition, converts the tail. So every count works
+// without padding or reading past the block.
+template <std::size_t (*Vectors)(std::uint8_t*, std::size_t),
+          BlockConverter Scalar>
+void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
+  const std::size_t done = Vectors(block, count);
+  Scalar(block + done, count - done);
+}
+
 // Every kernel compiled in, the scalar one first, the fastest last.
 const std::vector<ConverterKernel>& CompiledKernels();
 

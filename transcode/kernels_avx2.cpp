@@ -40,18 +40,6 @@ __attribute__((target("avx2"))) std::size_t ConvertVectors(std::uint8_t* block,
   return done;
 }
 
-__attribute__((target("avx2"))) void Dos2WinAvx2(std::uint8_t* block,
-                                                 std::size_t count) {
-  const std::size_t done = ConvertVectors<Dos2WinRows>(block, count);
-  Dos2Win(block + done, count - done);
-}
-
-__attribute__((target("avx2"))) void Win2DosAvx2(std::uint8_t* block,
-                                                 std::size_t count) {
-  const std::size_t done = ConvertVectors<Win2DosRows>(block, count);
-  Win2Dos(block + done, count - done);
-}
-
 bool CpuHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -60,7 +48,9 @@ bool CpuHasAvx2() {
 }  // namespace
 
 ConverterKernel Avx2Kernel() {
-  return {"avx2", CpuHasAvx2, Dos2WinAvx2, Win2DosAvx2};
+  return {"avx2", CpuHasAvx2,
+          VectorsThenScalarTail<ConvertVectors<Dos2WinRows>, Dos2Win>,
+          VectorsThenScalarTail<ConvertVectors<Win2DosRows>, Win2Dos>};
 }
 
 }  // namespace trovel

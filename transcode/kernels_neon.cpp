@@ -43,22 +43,14 @@ std::size_t ConvertVectors(std::uint8_t* block, std::size_t count) {
   return done;
 }
 
-void Dos2WinNeon(std::uint8_t* block, std::size_t count) {
-  const std::size_t done = ConvertVectors<Dos2WinRows>(block, count);
-  Dos2Win(block + done, count - done);
-}
-
-void Win2DosNeon(std::uint8_t* block, std::size_t count) {
-  const std::size_t done = ConvertVectors<Win2DosRows>(block, count);
-  Win2Dos(block + done, count - done);
-}
-
 bool AlwaysOnAarch64() { return true; }
 
 }  // namespace
 
 ConverterKernel NeonKernel() {
-  return {"neon", AlwaysOnAarch64, Dos2WinNeon, Win2DosNeon};
+  return {"neon", AlwaysOnAarch64,
+          VectorsThenScalarTail<ConvertVectors<Dos2WinRows>, Dos2Win>,
+          VectorsThenScalarTail<ConvertVectors<Win2DosRows>, Win2Dos>};
 }
 
 }  // namespace trovel

@@ -48,18 +48,6 @@ __attribute__((target("sse2"))) std::size_t ConvertVectors(std::uint8_t* block,
   return done;
 }
 
-__attribute__((target("sse2"))) void Dos2WinSse2(std::uint8_t* block,
-                                                 std::size_t count) {
-  const std::size_t done = ConvertVectors<Dos2WinRows>(block, count);
-  Dos2Win(block + done, count - done);
-}
-
-__attribute__((target("sse2"))) void Win2DosSse2(std::uint8_t* block,
-                                                 std::size_t count) {
-  const std::size_t done = ConvertVectors<Win2DosRows>(block, count);
-  Win2Dos(block + done, count - done);
-}
-
 bool CpuHasSse2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse2");
@@ -68,7 +56,9 @@ bool CpuHasSse2() {
 }  // namespace
 
 ConverterKernel Sse2Kernel() {
-  return {"sse2", CpuHasSse2, Dos2WinSse2, Win2DosSse2};
+  return {"sse2", CpuHasSse2,
+          VectorsThenScalarTail<ConvertVectors<Dos2WinRows>, Dos2Win>,
+          VectorsThenScalarTail<ConvertVectors<Win2DosRows>, Win2Dos>};
 }
 
 }  // namespace trovel

@@ -38,18 +38,6 @@ __attribute__((target("ssse3"))) std::size_t ConvertVectors(std::uint8_t* block,
   return done;
 }
 
-__attribute__((target("ssse3"))) void Dos2WinSsse3(std::uint8_t* block,
-                                                   std::size_t count) {
-  const std::size_t done = ConvertVectors<Dos2WinRows>(block, count);
-  Dos2Win(block + done, count - done);
-}
-
-__attribute__((target("ssse3"))) void Win2DosSsse3(std::uint8_t* block,
-                                                   std::size_t count) {
-  const std::size_t done = ConvertVectors<Win2DosRows>(block, count);
-  Win2Dos(block + done, count - done);
-}
-
 bool CpuHasSsse3() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("ssse3");
@@ -58,7 +46,9 @@ bool CpuHasSsse3() {
 }  // namespace
 
 ConverterKernel Ssse3Kernel() {
-  return {"ssse3", CpuHasSsse3, Dos2WinSsse3, Win2DosSsse3};
+  return {"ssse3", CpuHasSsse3,
+          VectorsThenScalarTail<ConvertVectors<Dos2WinRows>, Dos2Win>,
+          VectorsThenScalarTail<ConvertVectors<Win2DosRows>, Win2Dos>};
 }
 
 }  // namespace trovel

@@ -126,36 +126,38 @@ TEST_P(KernelTest, MatchesScalarForTheMarkedEntryInEveryLane) {
   }
 }
 
-std::vector<KernelDirection> AllKernelDirections() {
+// Every kernel but the scalar one, which is the reference itself.
+std::vector<KernelDirection> VectorKernelDirections() {
   std::vector<KernelDirection> cases;
   for (const ConverterKernel& kernel : CompiledKernels()) {
+    if (&kernel == &CompiledKernels().front()) continue;
     cases.push_back({&kernel, false});
     cases.push_back({&kernel, true});
   }
   return cases;
 }
 
+// A build for a processor without vector kernels has no case here.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTest);
 INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest,
-                         ::testing::ValuesIn(AllKernelDirections()),
+                         ::testing::ValuesIn(VectorKernelDirections()),
                          [](const auto& test) {
                            return std::string(test.param.kernel->name) +
                                   (test.param.back ? "_Win2Dos" : "_Dos2Win");
                          });
 
-TEST(ChosenKernelTest, IsSupportedAndTheSameOnEveryCall) {
-  const ConverterKernel& chosen = ChosenKernel();
-  EXPECT_TRUE(chosen.cpu_supports());
-  EXPECT_EQ(&ChosenKernel(), &chosen);
-  EXPECT_STREQ(CompiledKernels().front().name, "scalar");
-}
-
-// The fastest kernel this CPU can run is the last supported one.
+// The fastest kernel this CPU can run is the last supported one; the
+// scalar one, first, is always there.
 TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
+  EXPECT_STREQ(CompiledKernels().front().name, "scalar");
   const ConverterKernel* fastest = nullptr;
   for (const ConverterKernel& kernel : CompiledKernels()) {
     if (kernel.cpu_supports()) fastest = &kernel;
   }
-  EXPECT_EQ(&ChosenKernel(), fastest) << "chosen: " << ChosenKernel().name;
+  const ConverterKernel& chosen = ChosenKernel();
+  EXPECT_EQ(&chosen, fastest) << "chosen: " << chosen.name;
+  EXPECT_TRUE(chosen.cpu_supports());
+  EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
 
 // A build for x86-64 that lost its vector kernels would still pass every
