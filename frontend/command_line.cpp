@@ -1,8 +1,5 @@
 #include "frontend/command_line.h"
 
-#include <algorithm>
-#include <string_view>
-
 namespace trovel {
 namespace {
 
@@ -11,41 +8,61 @@ constexpr std::string_view kDefaultExtension = ".TXT";
 constexpr std::string_view kDerivedExtension = "000";
 constexpr std::string_view kSameNameExtension = "001";
 
-// Word n of the command line, counted from 1; the empty text when absent.
-std::string Word(const CommandWords& words, std::size_t n) {
-  return n <= words.size() ? words[n - 1] : std::string();
-}
-
-bool IsBackSwitch(const std::string& word) {
-  return UpperCaseText(word) == kBackSwitch;
+bool IsBackSwitch(std::string_view word) {
+  if (word.size() != kBackSwitch.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (UpperCaseLetter(word[i]) != kBackSwitch[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The name up to and including its first dot, followed by `extension`.
 // The caller makes sure the name holds a dot.
-std::string WithExtensionAtFirstDot(const std::string& name,
-                                    std::string_view extension) {
-  return name.substr(0, name.find('.') + 1).append(extension);
+FileName WithExtensionAtFirstDot(const FileName& name,
+                                 std::string_view extension) {
+  const std::string_view text = NameText(name);
+  return JoinedName(text.substr(0, text.find('.') + 1), extension);
 }
 
 }  // namespace
 
-CommandWords WordsFromArguments(const std::vector<std::string>& arguments) {
+CommandWords WordsFromArguments(const char* const* arguments,
+                                std::size_t count) {
   CommandWords words;
-  std::copy_if(arguments.begin(), arguments.end(), std::back_inserter(words),
-               [](const std::string& argument) { return !argument.empty(); });
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument.empty()) {
+      continue;
+    }
+    if (words.count < kWordsLookedAt) {
+      words.first[words.count] = argument;
+    }
+    ++words.count;
+  }
   return words;
 }
 
-bool UsageWanted(const CommandWords& words) {
-  return words.empty() || words.front().find('?') != std::string::npos;
+std::string_view Word(const CommandWords& words, std::size_t n) {
+  return n >= 1 && n <= words.count && n <= kWordsLookedAt ? words.first[n - 1]
+                                                           : std::string_view();
 }
 
+bool UsageWanted(const CommandWords& words) {
+  return words.count == 0 || Word(words, 1).find('?') != std::string_view::npos;
+}
+
+// A too-long input name gives a too-long derived output name too: the run
+// refuses the input first, so that name is never used.
 RunSettings ParseCommandLine(const CommandWords& words) {
   RunSettings settings;
-  settings.InFileName = Word(words, 1);
-  if (settings.InFileName.find('.') == std::string::npos) {
-    settings.InFileName.append(kDefaultExtension);
-  }
+  const std::string_view first = Word(words, 1);
+  settings.InFileName = first.find('.') == std::string_view::npos
+                            ? JoinedName(first, kDefaultExtension)
+                            : JoinedName(first);
 
   if (IsBackSwitch(Word(words, 2))) {
     settings.OutFromThird = true;
@@ -54,25 +71,24 @@ RunSettings ParseCommandLine(const CommandWords& words) {
     settings.Back = true;
   }
 
-  settings.OutFileName = Word(words, settings.OutFromThird ? 3 : 2);
-  if (settings.OutFileName.empty()) {
+  const std::string_view typed = Word(words, settings.OutFromThird ? 3 : 2);
+  if (settings.InFileName.too_long) {
+    settings.OutFileName = settings.InFileName;
+  } else if (typed.empty()) {
     settings.OutFileName =
         WithExtensionAtFirstDot(settings.InFileName, kDerivedExtension);
+  } else {
+    settings.OutFileName = JoinedName(typed);
   }
-  if (settings.OutFileName == settings.InFileName) {
+  if (SameName(settings.OutFileName, settings.InFileName)) {
     settings.OutFileName =
         WithExtensionAtFirstDot(settings.InFileName, kSameNameExtension);
   }
   return settings;
 }
 
-std::string UpperCaseText(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - ('a' - 'A'));
-    }
-  }
-  return text;
+char UpperCaseLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
 }  // namespace trovel

@@ -1,37 +1,52 @@
 // The command-line rules: the usage decision, and the input name, output
-// name and direction of a run (RunSettings).
+// name and direction of a run (RunSettings). Nothing here allocates.
 #ifndef TROVEL_FRONTEND_COMMAND_LINE_H_
 #define TROVEL_FRONTEND_COMMAND_LINE_H_
 
-#include <string>
-#include <vector>
+#include <cstddef>
+#include <string_view>
+
+#include "transcode/file_name.h"
 
 namespace trovel {
 
-// The words of the command line, counted from 1 in the rules below and
-// held from index 0 here.
-using CommandWords = std::vector<std::string>;
+// The rules look at words 1 to 3 only.
+inline constexpr std::size_t kWordsLookedAt = 3;
+
+// The words of the command line, counted from 1 in the rules below: the
+// arguments that are not empty. Words 1 to 3 are held from index 0, as
+// views of the arguments themselves; the rest are only counted.
+struct CommandWords {
+  std::size_t count = 0;
+  std::string_view first[kWordsLookedAt];
+};
 
 struct RunSettings {
-  std::string InFileName;
-  std::string OutFileName;
+  FileName InFileName;
+  FileName OutFileName;
   bool Back = false;          // false: Dos2Win; true: Win2Dos
   bool OutFromThird = false;  // output name taken from word 3, not word 2
 };
 
-// The words are the arguments as the system delivers them; an empty
-// argument is not a word.
-CommandWords WordsFromArguments(const std::vector<std::string>& arguments);
+// The words are the arguments as the system delivers them (texts ended by
+// NUL); an empty argument is not a word. The arguments must outlive the
+// words.
+CommandWords WordsFromArguments(const char* const* arguments,
+                                std::size_t count);
+
+// Word n, counted from 1; the empty text when there is none.
+std::string_view Word(const CommandWords& words, std::size_t n);
 
 // True when there is no word, or word 1 holds a '?' anywhere.
 bool UsageWanted(const CommandWords& words);
 
 // The run's settings. Only called when UsageWanted was false, so word 1 is
-// never empty. Names are never cut, whatever their length.
+// never empty. Names are never cut: a name longer than MaxFileNameLength
+// is marked too long, and the run refuses it.
 RunSettings ParseCommandLine(const CommandWords& words);
 
 // 'a' to 'z' become 'A' to 'Z'; every other byte stays as it is.
-std::string UpperCaseText(std::string text);
+char UpperCaseLetter(char c);
 
 }  // namespace trovel
 

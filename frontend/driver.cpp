@@ -5,12 +5,18 @@
 
 namespace trovel {
 
+// The settings are worked out, and the console compared with the run's
+// files, before the banner: when standard output is the input or an
+// existing output (`>> in.txt`), the banner itself would change that file.
+// Both steps print nothing, so every screen stays as it was.
 void RunTranscoder(const CommandWords& words) {
-  ShowBanner();
   if (UsageWanted(words)) {
+    ShowBanner();
     ShowUsage();
   }
   const RunSettings settings = ParseCommandLine(words);
+  RefuseConsoleOnRunFile(settings.InFileName, settings.OutFileName);
+  ShowBanner();
   ShowProgress();
   ConvertFile(settings.InFileName, settings.OutFileName, settings.Back);
   ShowSuccess();

@@ -7,8 +7,9 @@
 namespace trovel {
 
 // Banner, usage decision, settings, progress text, conversion, closing
-// text. Returns only after a successful conversion; every other end of the
-// run ends the process with its own exit code.
+// text; a run whose console is one of its files is refused first. Returns only
+// after a successful conversion; every other end of the run ends the process
+// with its own exit code.
 void RunTranscoder(const CommandWords& words);
 
 }  // namespace trovel

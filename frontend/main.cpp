@@ -5,7 +5,9 @@
 
 int main(int argc, char** argv) {
   trovel::platform::PrepareProcess();
-  trovel::RunTranscoder(trovel::WordsFromArguments(
-      trovel::platform::CommandArguments(argc, argv)));
+  const trovel::platform::Arguments arguments =
+      trovel::platform::CommandArguments(argc, argv);
+  trovel::RunTranscoder(
+      trovel::WordsFromArguments(arguments.texts, arguments.count));
   return trovel::kExitSuccess;
 }

@@ -1,6 +1,6 @@
 #include "frontend/messages.h"
 
-#include <string>
+#include <cstddef>
 
 #include "platform/console.h"
 #include "platform/process.h"
@@ -45,6 +45,39 @@ constexpr std::string_view kSuccess =
 
 #undef TROVEL_CRLF
 
+// "** ERROR ", the code, ": ", the message and a line break, after
+// `start`, in fixed storage: the report of a run short of memory must not
+// need memory.
+struct ErrorLine {
+  char bytes[256];
+  std::size_t length = 0;
+};
+
+void Append(ErrorLine* line, std::string_view piece) {
+  line->length +=
+      piece.copy(line->bytes + line->length, sizeof line->bytes - line->length);
+}
+
+ErrorLine MakeErrorLine(std::string_view start, std::string_view message,
+                        std::uint8_t code) {
+  ErrorLine line;
+  Append(&line, start);
+  Append(&line, "** ERROR ");
+  char digits[3];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + code % 10);
+    code = static_cast<std::uint8_t>(code / 10);
+  } while (code != 0);
+  while (count > 0) {
+    Append(&line, std::string_view(&digits[--count], 1));
+  }
+  Append(&line, ": ");
+  Append(&line, message);
+  Append(&line, "\r\n");
+  return line;
+}
+
 }  // namespace
 
 void ShowBanner() { platform::WriteConsole(kBanner); }
@@ -59,14 +92,22 @@ void ShowProgress() { platform::WriteConsole(kProgress); }
 void ShowSuccess() { platform::WriteConsole(kSuccess); }
 
 void ReportError(std::string_view message, std::uint8_t code) {
-  std::string line = "\r\n** ERROR ";
-  line.append(std::to_string(code)).append(": ").append(message).append("\r\n");
-  platform::WriteConsole(line);
+  // The line break first ends the progress line.
+  const ErrorLine line = MakeErrorLine("\r\n", message, code);
+  platform::WriteConsole(std::string_view(line.bytes, line.length));
   platform::EndProcess(code);
 }
 
 void ReportError(const Failure& failure) {
   ReportError(failure.message, failure.code);
+}
+
+void ReportErrorAside(const Failure& failure, bool error_stream_is_run_file) {
+  if (!error_stream_is_run_file) {
+    const ErrorLine line = MakeErrorLine("", failure.message, failure.code);
+    platform::WriteErrorStream(std::string_view(line.bytes, line.length));
+  }
+  platform::EndProcess(failure.code);
 }
 
 }  // namespace trovel

@@ -39,6 +39,14 @@ void ShowSuccess();
 [[noreturn]] void ReportError(std::string_view message, std::uint8_t code);
 [[noreturn]] void ReportError(const Failure& failure);
 
+// A run refused before anything was printed, because its console is one of
+// its files: standard output gets nothing, and the error line alone
+// ("** ERROR 3: can't write output file.") goes to standard error, unless
+// `error_stream_is_run_file`; then it goes nowhere. Ends the process with
+// the failure's code.
+[[noreturn]] void ReportErrorAside(const Failure& failure,
+                                   bool error_stream_is_run_file);
+
 }  // namespace trovel
 
 #endif  // TROVEL_FRONTEND_MESSAGES_H_

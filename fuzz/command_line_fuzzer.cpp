@@ -34,8 +34,9 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data,
   return arguments;
 }
 
-// Word n, counted from 1; the empty text when there is none.
-std::string Word(const CommandWords& words, std::size_t n) {
+// Word n of the non-empty arguments, counted from 1; the empty text when
+// there is none.
+std::string Word(const std::vector<std::string>& words, std::size_t n) {
   return n <= words.size() ? words[n - 1] : std::string();
 }
 
@@ -51,21 +52,32 @@ bool IsBackSwitch(const std::string& word) {
 }
 
 void CheckUpperCase(const std::string& text) {
-  const std::string upper = trovel::UpperCaseText(text);
-  Require(upper.size() == text.size(), "UpperCaseText keeps the length");
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
+  for (const char c : text) {
     const char expected = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    Require(upper[i] == expected, "UpperCaseText changes a-z only");
+    Require(trovel::UpperCaseLetter(c) == expected,
+            "UpperCaseLetter changes a-z only");
   }
 }
 
-void CheckSettings(const CommandWords& words) {
-  const trovel::RunSettings settings = trovel::ParseCommandLine(words);
+// The name the rules give, or a mark when it is longer than a name may be.
+std::string Kept(const trovel::FileName& name) {
+  return name.too_long ? std::string("(too long)")
+                       : std::string(trovel::NameText(name));
+}
+
+std::string Bounded(const std::string& name) {
+  return name.size() > trovel::MaxFileNameLength ? "(too long)" : name;
+}
+
+void CheckSettings(const CommandWords& parsed,
+                   const std::vector<std::string>& words) {
+  const trovel::RunSettings settings = trovel::ParseCommandLine(parsed);
   const std::string& first = words.front();
   const bool has_dot = first.find('.') != std::string::npos;
-  Require(settings.InFileName == (has_dot ? first : first + ".TXT"),
-          "the input is word 1, with .TXT only when it has no dot");
+  const std::string in = has_dot ? first : first + ".TXT";
+  Require(Kept(settings.InFileName) == Bounded(in),
+          "the input is word 1, with .TXT only when it has no dot, or too "
+          "long");
 
   const bool second_is_back = IsBackSwitch(Word(words, 2));
   Require(settings.OutFromThird == second_is_back,
@@ -73,15 +85,15 @@ void CheckSettings(const CommandWords& words) {
   Require(settings.Back == (second_is_back || IsBackSwitch(Word(words, 3))),
           "Win2Dos exactly when word 2 or word 3 is /BACK");
 
-  const std::string& in = settings.InFileName;
+  if (settings.InFileName.too_long) return;  // refused: no output name
   const std::string stem = in.substr(0, in.find('.') + 1);
   const std::string typed = Word(words, settings.OutFromThird ? 3 : 2);
   std::string out = typed.empty() ? stem + "000" : typed;
   if (out == in) out = stem + "001";
-  Require(settings.OutFileName == out,
+  Require(Kept(settings.OutFileName) == Bounded(out),
           "the output is the typed name, else the stem and 000, and 001 "
-          "where that would be the input name");
-  Require(settings.OutFileName != in || in == stem + "001",
+          "where that would be the input name, or too long");
+  Require(Kept(settings.OutFileName) != in || in == stem + "001",
           "the output name equals the input name only as in x.001 x.001");
 }
 
@@ -90,18 +102,25 @@ void CheckSettings(const CommandWords& words) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::vector<std::string> arguments = SplitAtNul(data, size);
-  const CommandWords words = trovel::WordsFromArguments(arguments);
-  CommandWords nonempty;
+  std::vector<const char*> texts;
+  std::vector<std::string> nonempty;
   for (const std::string& argument : arguments) {
+    texts.push_back(argument.c_str());
     if (!argument.empty()) nonempty.push_back(argument);
     CheckUpperCase(argument);
   }
-  Require(words == nonempty, "the words are the non-empty arguments");
+  const CommandWords words =
+      trovel::WordsFromArguments(texts.data(), texts.size());
+  Require(words.count == nonempty.size(), "every non-empty argument counts");
+  for (std::size_t n = 1; n <= trovel::kWordsLookedAt; ++n) {
+    Require(trovel::Word(words, n) == Word(nonempty, n),
+            "words 1 to 3 are the first non-empty arguments");
+  }
 
   const bool usage = trovel::UsageWanted(words);
-  Require(
-      usage == (words.empty() || words.front().find('?') != std::string::npos),
-      "usage exactly when there is no word or word 1 holds a '?'");
-  if (!usage) CheckSettings(words);
+  Require(usage == (nonempty.empty() ||
+                    nonempty.front().find('?') != std::string::npos),
+          "usage exactly when there is no word or word 1 holds a '?'");
+  if (!usage) CheckSettings(words, nonempty);
   return 0;
 }

@@ -1,33 +1,61 @@
 // Files by name, read and written in blocks. Every call tells success or
 // failure and never ends the run itself: the caller decides which error
 // that is. Reads and writes that a signal interrupts are retried here.
+//
+// No file of the tool ever takes descriptor 0, 1 or 2 (the standard
+// streams), even when one of them was closed and could not be filled at
+// start-up: console text can never land in such a file.
 #ifndef TROVEL_PLATFORM_FILES_H_
 #define TROVEL_PLATFORM_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace trovel::platform {
 
 // An open file of the operating system (a descriptor or a handle).
 using FileHandle = std::intptr_t;
 
-// Open an existing file for reading only. Fails for a directory.
-bool OpenFileForReading(const std::string& name, FileHandle* file);
+// Which file an open file is, whatever name reached it: the device and
+// inode on POSIX systems, the volume serial number and file index on
+// Windows. `regular` is true for a file that holds content of its own (a
+// regular file; on Windows a disk file), which is the only kind that
+// emptying or stray console text could damage.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool regular = false;
+};
 
-// Open a file for writing, creating it with ordinary permissions when it
-// does not exist, but without emptying it: the caller first makes sure it
-// is not the input, then calls TruncateFile.
-bool OpenFileForWritingKeepingContent(const std::string& name,
-                                      FileHandle* file);
+// Whether two identities are one and the same file. On Windows a device or
+// a pipe is never the same file as another.
+bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
 
-// True when both handles are open on one and the same file (the same
-// text, a hard link, a symbolic link or another path to it).
-bool IsSameFile(FileHandle first, FileHandle second);
+// Open an existing file for reading only, and tell which file it is (from
+// the one status query that also refuses a directory). `name` ends in NUL.
+bool OpenFileForReading(const char* name, FileHandle* file,
+                        FileIdentity* identity);
+
+// The output: created new, with ordinary permissions, when no file of that
+// name exists (`*created` true); otherwise the existing file is opened for
+// writing without emptying it (`*created` false), so that the caller can
+// first make sure it is neither the input nor the console, and only then
+// call TruncateFile. A name that is a link to a missing file creates that
+// file, like the shell's `>`.
+bool OpenOutputKeepingContent(const char* name, FileHandle* file,
+                              bool* created);
+
+// Which file an open file is: one status query.
+bool IdentityOfFile(FileHandle file, FileIdentity* identity);
+
+// Which file a name denotes now, after following links; false when there
+// is none or it cannot be asked. Only for decisions that the open files are
+// checked against again.
+bool IdentityOfName(const char* name, FileIdentity* identity);
 
 // Empty a regular file; other files (devices, pipes) are left as they are.
-bool TruncateFile(FileHandle file);
+// `identity` is the file's own, from IdentityOfFile.
+bool TruncateFile(FileHandle file, const FileIdentity& identity);
 
 // Read up to `capacity` bytes; `*count` is 0 at the end of the input.
 bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,

@@ -2,8 +2,7 @@
 #ifndef TROVEL_PLATFORM_PROCESS_H_
 #define TROVEL_PLATFORM_PROCESS_H_
 
-#include <string>
-#include <vector>
+#include <cstddef>
 
 namespace trovel::platform {
 
@@ -16,8 +15,12 @@ namespace trovel::platform {
 void PrepareProcess();
 
 // The arguments as the operating system delivers them, without the
-// program's own name.
-std::vector<std::string> CommandArguments(int argc, char** argv);
+// program's own name: texts ended by NUL, valid to the end of the process.
+struct Arguments {
+  const char* const* texts = nullptr;
+  std::size_t count = 0;
+};
+Arguments CommandArguments(int argc, char** argv);
 
 // End the process with the given exit code.
 [[noreturn]] void EndProcess(int code);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frontend/messages.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "transcode/kernels.h"
@@ -12,25 +13,62 @@ namespace {
 
 using platform::FileHandle;
 
-FileHandle OpenInput(const std::string& name) {
-  FileHandle input{};
-  if (name.size() > MaxFileNameLength ||
-      !platform::OpenFileForReading(name, &input)) {
+using platform::FileIdentity;
+
+[[noreturn]] void RefuseConsole(const FileIdentity& first,
+                                const FileIdentity* second) {
+  ReportErrorAside(
+      kCantWriteOutput,
+      platform::ErrorStreamIsFile(first) ||
+          (second != nullptr && platform::ErrorStreamIsFile(*second)));
+}
+
+struct OpenInput {
+  FileHandle file{};
+  FileIdentity identity;
+};
+
+// The input's identity comes from the status query of its open: asking
+// again later could fail after the output exists.
+OpenInput OpenTheInput(const FileName& name) {
+  OpenInput input;
+  if (name.too_long ||
+      !platform::OpenFileForReading(name.bytes, &input.file, &input.identity)) {
     ReportError(kCantOpenInput);
+  }
+  if (platform::ConsoleIsFile(input.identity)) {
+    RefuseConsole(input.identity, nullptr);
   }
   return input;
 }
 
-// The output is opened without emptying it and compared with the open
-// input first: when both are one file (the same name, a link, another
-// path), emptying it would destroy the input before it is read. Comparing
-// the open files rather than the names leaves no moment in which a name
-// could change between the check and the create.
-FileHandle CreateOutput(const std::string& name, FileHandle input) {
+// A file that did not exist is created and used as it is: it is new, so
+// it can be neither the input nor the console. A file that exists is
+// opened without emptying it and compared with the open input and the
+// console first: when it is one of them (the same name, a link, another
+// path), emptying it would destroy the input before it is read, or the
+// console's text would. Comparing the open files rather than the names
+// leaves no moment in which a name could change between the check and
+// the use.
+FileHandle CreateOutput(const FileName& name, const OpenInput& input) {
   FileHandle output{};
-  if (name.size() > MaxFileNameLength ||
-      !platform::OpenFileForWritingKeepingContent(name, &output) ||
-      platform::IsSameFile(input, output) || !platform::TruncateFile(output)) {
+  bool created = false;
+  if (name.too_long ||
+      !platform::OpenOutputKeepingContent(name.bytes, &output, &created)) {
+    ReportError(kCantWriteOutput);
+  }
+  if (created) {
+    return output;
+  }
+  FileIdentity identity;
+  if (!platform::IdentityOfFile(output, &identity)) {
+    ReportError(kCantWriteOutput);  // cannot tell: never risk the input
+  }
+  if (platform::ConsoleIsFile(identity)) {
+    RefuseConsole(input.identity, &identity);
+  }
+  if (platform::IsSameFile(input.identity, identity) ||
+      !platform::TruncateFile(output, identity)) {
     ReportError(kCantWriteOutput);
   }
   return output;
@@ -87,19 +125,39 @@ void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
 
 }  // namespace
 
-void ConvertFile(const std::string& in_file_name,
-                 const std::string& out_file_name, bool back) {
+void RefuseConsoleOnRunFile(const FileName& in_file_name,
+                            const FileName& out_file_name) {
+  if (!platform::ConsoleIsRegularFile()) {
+    return;  // a terminal, a pipe, a device: the run asks nothing more
+  }
+  FileIdentity input;
+  FileIdentity output;
+  const bool input_there = !in_file_name.too_long &&
+                           platform::IdentityOfName(in_file_name.bytes, &input);
+  const bool output_there =
+      !out_file_name.too_long &&
+      platform::IdentityOfName(out_file_name.bytes, &output);
+  if (input_there && platform::ConsoleIsFile(input)) {
+    RefuseConsole(input, output_there ? &output : nullptr);
+  }
+  if (output_there && platform::ConsoleIsFile(output)) {
+    RefuseConsole(output, input_there ? &input : nullptr);
+  }
+}
+
+void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
+                 bool back) {
   std::uint8_t* const BlockBuffer = platform::AcquireBlock(BlockSize);
   if (BlockBuffer == nullptr) {
     ReportError(kNotEnoughMemory);
   }
-  const FileHandle input = OpenInput(in_file_name);
+  const OpenInput input = OpenTheInput(in_file_name);
   const FileHandle output = CreateOutput(out_file_name, input);
 
-  ConvertBlocks(input, output, BlockBuffer, back);
+  ConvertBlocks(input.file, output, BlockBuffer, back);
 
   platform::ReleaseBlock(BlockBuffer);
-  platform::CloseFile(input);  // a read-only file: nothing can be lost
+  platform::CloseFile(input.file);  // a read-only file: nothing can be lost
   // Some file systems (network shares, quotas) find only at the close that
   // the data did not fit.
   if (!platform::CloseFile(output)) {

@@ -4,22 +4,30 @@
 #define TROVEL_TRANSCODE_CONVERT_FILE_H_
 
 #include <cstddef>
-#include <string>
+
+#include "transcode/file_name.h"
 
 namespace trovel {
 
 // One fixed buffer of this size serves the whole run.
 inline constexpr std::size_t BlockSize = 32768;
 
-// The longest file name, in bytes, that is opened or created. A longer one
-// is refused, never cut: a cut name would be another file.
-inline constexpr std::size_t MaxFileNameLength = 255;
+// Refuse the run with error 3 when standard output is a regular file that
+// the input name or an existing output name denotes: the console text
+// would change the input, or land in a file the run keeps. Called before
+// anything is printed; standard output then gets nothing (ReportErrorAside).
+// ConvertFile compares the open files again, so a name that changes
+// meanwhile is still caught before the output is emptied or written.
+void RefuseConsoleOnRunFile(const FileName& in_file_name,
+                            const FileName& out_file_name);
 
 // Convert the whole input into a new output, Win2Dos when `back`, else
 // Dos2Win. Returns once both files are closed; every failure ends the run
-// through ReportError (errors 1 to 5).
-void ConvertFile(const std::string& in_file_name,
-                 const std::string& out_file_name, bool back);
+// through ReportError (errors 1 to 5). Every question that can refuse the
+// run is asked before the output is created or emptied, so errors 1 to 3
+// leave no file behind.
+void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
+                 bool back);
 
 }  // namespace trovel
 

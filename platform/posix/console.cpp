@@ -1,17 +1,47 @@
-// Console text on POSIX systems: straight to descriptor 1.
+// Console text on POSIX systems: straight to descriptor 1, and the one
+// refusal line to descriptor 2.
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace trovel::platform {
+namespace {
 
-void WriteConsole(std::string_view text) {
+// A standard stream as the process found it; until NoteStandardStreams
+// has looked, it is taken to be open and no file of the run.
+struct StreamAtStart {
+  bool open = true;
+  bool regular = false;
+  FileIdentity identity;
+};
+StreamAtStart standard_output;
+StreamAtStart standard_error;
+
+StreamAtStart Examine(int fd) {
+  StreamAtStart stream;
+  struct stat status {};
+  if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+    stream.open = false;
+    return stream;
+  }
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    stream.regular = true;
+    stream.identity.volume = static_cast<std::uint64_t>(status.st_dev);
+    stream.identity.index = static_cast<std::uint64_t>(status.st_ino);
+    stream.identity.regular = true;
+  }
+  return stream;
+}
+
+void WriteAll(int fd, std::string_view text) {
   const char* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t put = write(STDOUT_FILENO, next, left);
+    const ssize_t put = write(fd, next, left);
     if (put < 0 && errno == EINTR) {
       continue;
     }
@@ -22,5 +52,38 @@ void WriteConsole(std::string_view text) {
     left -= static_cast<std::size_t>(put);
   }
 }
+
+bool StreamIsFile(const StreamAtStart& stream, const FileIdentity& file) {
+  return stream.regular && file.regular && IsSameFile(stream.identity, file);
+}
+
+}  // namespace
+
+void NoteStandardStreams() {
+  standard_output = Examine(STDOUT_FILENO);
+  standard_error = Examine(STDERR_FILENO);
+}
+
+void WriteConsole(std::string_view text) {
+  if (standard_output.open) {
+    WriteAll(STDOUT_FILENO, text);
+  }
+}
+
+void WriteErrorStream(std::string_view text) {
+  if (standard_error.open) {
+    WriteAll(STDERR_FILENO, text);
+  }
+}
+
+bool ConsoleIsFile(const FileIdentity& file) {
+  return StreamIsFile(standard_output, file);
+}
+
+bool ErrorStreamIsFile(const FileIdentity& file) {
+  return StreamIsFile(standard_error, file);
+}
+
+bool ConsoleIsRegularFile() { return standard_output.regular; }
 
 }  // namespace trovel::platform

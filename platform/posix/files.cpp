@@ -22,17 +22,45 @@ bool StatusOf(FileHandle file, struct stat* status) {
   return ActiveSystemCalls().fstat(Descriptor(file), status) == 0;
 }
 
-int OpenRetryingOnSignal(const std::string& name, int flags, mode_t mode) {
+FileIdentity IdentityFrom(const struct stat& status) {
+  FileIdentity identity;
+  identity.volume = static_cast<std::uint64_t>(status.st_dev);
+  identity.index = static_cast<std::uint64_t>(status.st_ino);
+  identity.regular = S_ISREG(status.st_mode);
+  return identity;
+}
+
+// A standard stream that was closed at start and could not be filled with
+// /dev/null (a minimal chroot or container) leaves descriptor 0, 1 or 2
+// free, and the next open would take it: a file of the tool would then
+// receive console text. Such a descriptor is moved above 2.
+int AboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) {
+    return fd;
+  }
+  const int moved = ActiveSystemCalls().duplicate_above(fd, STDERR_FILENO + 1);
+  const int error = errno;
+  ActiveSystemCalls().close(fd);
+  errno = error;
+  return moved;
+}
+
+int OpenRetryingOnSignal(const char* name, int flags, mode_t mode) {
   int fd;
   do {
-    fd = ActiveSystemCalls().open(name.c_str(), flags, mode);
+    fd = ActiveSystemCalls().open(name, flags, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd;
+  return AboveStandardStreams(fd);
 }
 
 }  // namespace
 
-bool OpenFileForReading(const std::string& name, FileHandle* file) {
+bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
+  return first.volume == second.volume && first.index == second.index;
+}
+
+bool OpenFileForReading(const char* name, FileHandle* file,
+                        FileIdentity* identity) {
   const int fd = OpenRetryingOnSignal(name, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
@@ -43,14 +71,29 @@ bool OpenFileForReading(const std::string& name, FileHandle* file) {
     return false;
   }
   *file = fd;
+  *identity = IdentityFrom(status);
   return true;
 }
 
-bool OpenFileForWritingKeepingContent(const std::string& name,
-                                      FileHandle* file) {
+// O_EXCL first: a file made here is new, so it is neither the input nor
+// the console, and nothing needs to be asked about it. Only a name that
+// exists is opened as it is and left for the caller to compare. When that
+// name is a link to a missing file, O_EXCL refuses it and the plain open
+// finds nothing; it is then created through the link, and compared all the
+// same, since the link could have been changed meanwhile.
+bool OpenOutputKeepingContent(const char* name, FileHandle* file,
+                              bool* created) {
   constexpr mode_t kOrdinaryPermissions = 0666;  // less the umask
-  const int fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC,
-                                      kOrdinaryPermissions);
+  int fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                kOrdinaryPermissions);
+  *created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) {
+    fd = OpenRetryingOnSignal(name, O_WRONLY | O_CLOEXEC, 0);
+    if (fd < 0 && errno == ENOENT) {
+      fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC,
+                                kOrdinaryPermissions);
+    }
+  }
   if (fd < 0) {
     return false;
   }
@@ -58,21 +101,26 @@ bool OpenFileForWritingKeepingContent(const std::string& name,
   return true;
 }
 
-bool IsSameFile(FileHandle first, FileHandle second) {
-  struct stat a {};
-  struct stat b {};
-  if (!StatusOf(first, &a) || !StatusOf(second, &b)) {
-    return true;  // cannot tell: assume the worst, never risk the input
-  }
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool TruncateFile(FileHandle file) {
+bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   struct stat status {};
   if (!StatusOf(file, &status)) {
     return false;
   }
-  if (!S_ISREG(status.st_mode)) {
+  *identity = IdentityFrom(status);
+  return true;
+}
+
+bool IdentityOfName(const char* name, FileIdentity* identity) {
+  struct stat status {};
+  if (ActiveSystemCalls().stat(name, &status) != 0) {
+    return false;
+  }
+  *identity = IdentityFrom(status);
+  return true;
+}
+
+bool TruncateFile(FileHandle file, const FileIdentity& identity) {
+  if (!identity.regular) {
     return true;
   }
   int result;
@@ -81,7 +129,6 @@ bool TruncateFile(FileHandle file) {
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
-
 bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
                std::size_t* count) {
   ssize_t got;

@@ -8,18 +8,26 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/console.h"
+
 namespace trovel::platform {
 namespace {
 
 constexpr int kBreakExitCode = 255;
 
-// A descriptor from 0 to 2 that is closed would be taken by the next open,
-// and console text would then be written into that file.
+// A descriptor from 0 to 2 that is closed would be taken by the next open.
+// It is filled with /dev/null where there is one; where there is none (a
+// minimal chroot or container), the files of the tool move above 2 by
+// themselves (files.h), and the console, noted as closed beforehand, stays
+// silent.
 void OccupyStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // The lowest free descriptor is handed out first: this one.
-      (void)open("/dev/null", O_RDWR);
+      const int null = open("/dev/null", O_RDWR);
+      if (null != fd && null >= 0) {
+        close(null);  // not where it was meant to go: never leave it there
+      }
     }
   }
 }
@@ -50,16 +58,19 @@ void IgnoreSignal(int signal_number) {
 }  // namespace
 
 void PrepareProcess() {
+  NoteStandardStreams();
   OccupyStandardDescriptors();
   HandleKeyboardBreak();
   IgnoreSignal(SIGXFSZ);  // a file-size limit fails the write: error 5
   IgnoreSignal(SIGPIPE);  // a console with no reader fails silently
 }
 
-std::vector<std::string> CommandArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.emplace_back(argv[i]);
+// The words are used where they are: nothing is copied or allocated.
+Arguments CommandArguments(int argc, char** argv) {
+  Arguments arguments;
+  if (argc > 1) {
+    arguments.texts = argv + 1;
+    arguments.count = static_cast<std::size_t>(argc - 1);
   }
   return arguments;
 }

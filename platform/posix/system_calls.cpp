@@ -20,9 +20,13 @@ void* AlignedAlloc(std::size_t alignment, std::size_t size) {
 
 void Free(void* block) { std::free(block); }
 
+int DuplicateAbove(int fd, int lowest) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+}
+
 constexpr SystemCalls kRealSystemCalls = {
-    OpenFile,    ::read,  ::write,      ::fstat,
-    ::ftruncate, ::close, AlignedAlloc, Free,
+    OpenFile, ::read,       ::write, ::fstat, ::ftruncate,
+    ::close,  AlignedAlloc, Free,    ::stat,  DuplicateAbove,
 };
 
 // Initialised from constants before any code runs: no guard on each use.

@@ -25,6 +25,9 @@ struct SystemCalls {
   int (*close)(int fd);
   void* (*aligned_alloc)(std::size_t alignment, std::size_t size);
   void (*free)(void* block);
+  int (*stat)(const char* path, struct stat* status);
+  // fcntl(fd, F_DUPFD_CLOEXEC, lowest): a copy of `fd` at `lowest` or above.
+  int (*duplicate_above)(int fd, int lowest);
 };
 
 // The operating system's own calls.

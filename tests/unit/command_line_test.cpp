@@ -4,12 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace trovel {
 namespace {
 
+using Arguments = std::vector<std::string>;
+
+// The words of `arguments`, which they view: the arguments must outlive
+// them.
+CommandWords WordsOf(const Arguments& arguments) {
+  std::vector<const char*> texts;
+  for (const std::string& argument : arguments)
+    texts.push_back(argument.c_str());
+  return WordsFromArguments(texts.data(), texts.size());
+}
+
 struct ParseCase {
-  CommandWords words;
+  Arguments words;
   std::string in_file_name;
   std::string out_file_name;
   bool back;
@@ -23,10 +35,11 @@ class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLineTest, GivesTheNamesAndTheDirection) {
   const ParseCase& c = GetParam();
-  ASSERT_FALSE(UsageWanted(c.words));
-  const RunSettings settings = ParseCommandLine(c.words);
-  EXPECT_EQ(settings.InFileName, c.in_file_name);
-  EXPECT_EQ(settings.OutFileName, c.out_file_name);
+  const CommandWords words = WordsOf(c.words);
+  ASSERT_FALSE(UsageWanted(words));
+  const RunSettings settings = ParseCommandLine(words);
+  EXPECT_EQ(NameText(settings.InFileName), c.in_file_name);
+  EXPECT_EQ(NameText(settings.OutFileName), c.out_file_name);
   EXPECT_EQ(settings.Back, c.back);
 }
 
@@ -75,22 +88,46 @@ INSTANTIATE_TEST_SUITE_P(
         // A '?' after word 1 is part of a name.
         ParseCase{{"a.txt", "b?.txt"}, "a.txt", "b?.txt", kDos2Win}));
 
+// A name is kept whole up to 255 bytes and marked too long beyond: it is
+// refused, never cut. The joined ".TXT" and "000" count.
 TEST(ParseCommandLineTest, LongNamesAreNeverCut) {
-  const std::string long_name(300, 'n');
-  const RunSettings settings = ParseCommandLine({long_name});
-  EXPECT_EQ(settings.InFileName, long_name + ".TXT");
-  EXPECT_EQ(settings.OutFileName, long_name + ".000");
+  const std::string longest(251, 'n');  // + ".TXT": 255 bytes
+  const Arguments fits = {longest};
+  RunSettings settings = ParseCommandLine(WordsOf(fits));
+  EXPECT_FALSE(settings.InFileName.too_long);
+  EXPECT_EQ(NameText(settings.InFileName), longest + ".TXT");
+  EXPECT_EQ(NameText(settings.OutFileName), longest + ".000");
+
+  const Arguments one_more = {longest + "n"};
+  settings = ParseCommandLine(WordsOf(one_more));
+  EXPECT_TRUE(settings.InFileName.too_long);
+  EXPECT_TRUE(settings.OutFileName.too_long);
+
+  // The input fits; the output the rules give is one byte too long.
+  const std::string dotted = std::string(253, 'd') + ".x";  // 255 bytes
+  const Arguments derived = {dotted};
+  settings = ParseCommandLine(WordsOf(derived));
+  EXPECT_FALSE(settings.InFileName.too_long);
+  EXPECT_TRUE(settings.OutFileName.too_long);  // 254 bytes and "000"
+
+  const Arguments typed = {"a.txt", std::string(256, 'o')};
+  settings = ParseCommandLine(WordsOf(typed));
+  EXPECT_EQ(NameText(settings.InFileName), "a.txt");
+  EXPECT_TRUE(settings.OutFileName.too_long);
 }
 
 TEST(ParseCommandLineTest, OutputFromThirdOnlyWhenTheSwitchIsSecond) {
-  EXPECT_TRUE(ParseCommandLine({"a.txt", "/BACK", "b.txt"}).OutFromThird);
-  EXPECT_FALSE(ParseCommandLine({"a.txt", "b.txt", "/BACK"}).OutFromThird);
-  EXPECT_FALSE(ParseCommandLine({"a.txt"}).OutFromThird);
+  const Arguments second = {"a.txt", "/BACK", "b.txt"};
+  const Arguments third = {"a.txt", "b.txt", "/BACK"};
+  const Arguments none = {"a.txt"};
+  EXPECT_TRUE(ParseCommandLine(WordsOf(second)).OutFromThird);
+  EXPECT_FALSE(ParseCommandLine(WordsOf(third)).OutFromThird);
+  EXPECT_FALSE(ParseCommandLine(WordsOf(none)).OutFromThird);
 }
 
 TEST(UsageWantedTest, NoWordsOrAQuestionMarkInTheFirst) {
   struct Case {
-    CommandWords words;
+    Arguments words;
     bool wanted;
   };
   const Case cases[] = {
@@ -104,21 +141,40 @@ TEST(UsageWantedTest, NoWordsOrAQuestionMarkInTheFirst) {
       {{"a.txt", "b.txt", "/?"}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(UsageWanted(c.words), c.wanted)
+    EXPECT_EQ(UsageWanted(WordsOf(c.words)), c.wanted)
         << ::testing::PrintToString(c.words);
   }
 }
 
 TEST(WordsFromArgumentsTest, SkipsEmptyArgumentsAndKeepsQuotedSpaces) {
-  EXPECT_EQ(WordsFromArguments({"", "my letter", "", "/BACK"}),
-            (CommandWords{"my letter", "/BACK"}));
-  EXPECT_TRUE(WordsFromArguments({"", ""}).empty());
+  const Arguments arguments = {"", "my letter", "", "/BACK"};
+  const CommandWords words = WordsOf(arguments);
+  EXPECT_EQ(words.count, 2u);
+  EXPECT_EQ(Word(words, 1), "my letter");
+  EXPECT_EQ(Word(words, 2), "/BACK");
+  EXPECT_EQ(Word(words, 3), "");
+  // Views of the arguments themselves: nothing is copied.
+  EXPECT_EQ(Word(words, 1).data(), arguments[1].c_str());
+  const Arguments empty = {"", ""};
+  EXPECT_EQ(WordsOf(empty).count, 0u);
 }
 
-TEST(UpperCaseTextTest, ChangesOnlyAsciiLowerCaseLetters) {
-  EXPECT_EQ(UpperCaseText("/back-z@[`{"), "/BACK-Z@[`{");
-  const std::string upper_half = "\x80\xa0\xe1\xff";  // 866 letters stay
-  EXPECT_EQ(UpperCaseText(upper_half), upper_half);
+TEST(WordsFromArgumentsTest, CountsEveryWordAndHoldsTheFirstThree) {
+  const Arguments arguments = {"a", "", "b", "c", "", "d", "e"};
+  const CommandWords words = WordsOf(arguments);
+  EXPECT_EQ(words.count, 5u);
+  EXPECT_EQ(Word(words, 3), "c");
+  EXPECT_EQ(Word(words, 4), "");  // never looked at
+  EXPECT_EQ(Word(words, 0), "");
+}
+
+TEST(UpperCaseLetterTest, ChangesOnlyAsciiLowerCaseLetters) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const char expected =
+        byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : c;
+    EXPECT_EQ(UpperCaseLetter(c), expected) << "byte " << byte;
+  }
 }
 
 }  // namespace

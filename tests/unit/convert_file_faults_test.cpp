@@ -71,11 +71,12 @@ void NoRoomForTheOutput(SystemCalls& calls) {
   };
 }
 
-// The third status query is the output's, when it is compared with the
-// input: a file that cannot be compared is taken to be the input.
+// The second status query is the existing output's, when it is compared
+// with the input (whose status came with its open): a file that cannot be
+// compared is taken to be the input.
 void OutputCannotBeCompared(SystemCalls& calls) {
   calls.fstat = [](int fd, struct stat* status) {
-    return ++calls_made.fstats == 3 ? static_cast<int>(Fail(EIO))
+    return ++calls_made.fstats == 2 ? static_cast<int>(Fail(EIO))
                                     : Real().fstat(fd, status);
   };
 }
@@ -126,14 +127,14 @@ void SizeLargerThanContent(SystemCalls& calls) {
   };
 }
 
-// A file that grows while it is read: the first end test (the fifth status
-// query, after those of the open, the comparison and the emptying) sees
-// 40000 bytes, the later ones all 100000. The run must read on past the
-// first size it was told.
+// A file that grows while it is read: the first end test (the second
+// status query, after that of the open; a new output is asked nothing)
+// sees 40000 bytes, the later ones all 100000. The run must read on past
+// the first size it was told.
 void SizeGrowsWhileRead(SystemCalls& calls) {
   calls.fstat = [](int fd, struct stat* status) {
     const int result = Real().fstat(fd, status);
-    if (++calls_made.fstats <= 5 && status->st_size > 40000) {
+    if (++calls_made.fstats <= 2 && status->st_size > 40000) {
       status->st_size = 40000;
     }
     return result;
@@ -288,7 +289,8 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultCase> {
     dup2(console, STDOUT_FILENO);
     plant(ActiveSystemCalls());
     ShowProgress();
-    ConvertFile(Input().string(), Output().string(), false);
+    ConvertFile(JoinedName(Input().string()), JoinedName(Output().string()),
+                false);
     ShowSuccess();
     platform::EndProcess(kExitSuccess);
   }
