@@ -13,20 +13,15 @@ namespace {
 
 bool AlwaysSupported() { return true; }
 
-const ConverterKernel& BestSupportedKernel() {
-  const std::vector<ConverterKernel>& kernels = CompiledKernels();
-  for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
-    if (kernel->cpu_supports()) {
-      return *kernel;
-    }
-  }
-  return kernels.front();
-}
+// The kernels in plain storage: choosing one allocates nothing, so a run
+// short of memory meets no failure after its block buffer.
+struct KernelList {
+  const ConverterKernel* kernels;
+  std::size_t count;
+};
 
-}  // namespace
-
-const std::vector<ConverterKernel>& CompiledKernels() {
-  static const std::vector<ConverterKernel> kernels = {
+KernelList Kernels() {
+  static const ConverterKernel kernels[] = {
     {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
 #if defined(TROVEL_X86_KERNELS)
     Sse2Kernel(),
@@ -37,6 +32,24 @@ const std::vector<ConverterKernel>& CompiledKernels() {
     NeonKernel(),
 #endif
   };
+  return {kernels, sizeof kernels / sizeof kernels[0]};
+}
+
+const ConverterKernel& BestSupportedKernel() {
+  const KernelList list = Kernels();
+  for (std::size_t i = list.count; i > 1; --i) {
+    if (list.kernels[i - 1].cpu_supports()) {
+      return list.kernels[i - 1];
+    }
+  }
+  return list.kernels[0];
+}
+
+}  // namespace
+
+const std::vector<ConverterKernel>& CompiledKernels() {
+  static const std::vector<ConverterKernel> kernels(
+      Kernels().kernels, Kernels().kernels + Kernels().count);
   return kernels;
 }
 

@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "platform/windows/long_paths.h"
 #include "platform/windows/wide_text.h"
 
 namespace trovel::platform {
@@ -35,32 +38,63 @@ bool IsDirectory(HANDLE handle) {
          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool OpenByName(const std::string& name, DWORD access, DWORD sharing,
-                DWORD disposition, HANDLE* handle) {
+// One file has one volume serial number and one file index, whatever the
+// name that reached it: A.TXT and a.txt on a file system that ignores
+// letter case, a hard link, a symbolic link, another path. Only disk files
+// have them; a device or a pipe holds no content to protect.
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
+  DWORD type;
+  if (!TypeOf(handle, &type)) {
+    return false;
+  }
+  *identity = FileIdentity{};
+  if (type != FILE_TYPE_DISK) {
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return false;
+  }
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+      information.nFileIndexLow;
+  identity->regular = true;
+  return true;
+}
+
+bool OpenByName(const char* name, DWORD access, DWORD sharing,
+                DWORD disposition, DWORD flags, HANDLE* handle) {
   std::wstring wide;
   if (!WideFromUtf8(name, &wide)) {
     return false;
   }
+  ToSystemPath(&wide);
   // Not inherited by child processes (there are none), like O_CLOEXEC.
   *handle = CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+                        flags, nullptr);
   return *handle != INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
 
+bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
+  return first.regular && second.regular && first.volume == second.volume &&
+         first.index == second.index;
+}
+
 // Other programs may go on reading, writing and renaming the input, as on
 // POSIX systems; one that holds it without sharing makes the open fail.
-bool OpenFileForReading(const std::string& name, FileHandle* file) {
+bool OpenFileForReading(const char* name, FileHandle* file,
+                        FileIdentity* identity) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (!OpenByName(name, GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  OPEN_EXISTING, &handle)) {
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle)) {
     return false;
   }
-  DWORD type;
-  if (!TypeOf(handle, &type) ||
-      (type == FILE_TYPE_DISK && IsDirectory(handle))) {
+  if (!IdentityOfHandle(handle, identity) ||
+      (identity->regular && IsDirectory(handle))) {
     CloseHandle(handle);
     return false;
   }
@@ -68,52 +102,59 @@ bool OpenFileForReading(const std::string& name, FileHandle* file) {
   return true;
 }
 
-// OPEN_ALWAYS creates a missing file and keeps an existing one as it is,
-// attributes and security included. Others may read the output meanwhile,
-// but no other program may write it, so two writers never interleave.
-bool OpenFileForWritingKeepingContent(const std::string& name,
-                                      FileHandle* file) {
+// CREATE_NEW first: a file made here is new, so it is neither the input
+// nor the console. An existing file is opened as it is (OPEN_EXISTING keeps
+// its content, attributes and security) and left for the caller to
+// compare; a link to a missing file creates that file (OPEN_ALWAYS),
+// compared all the same. Others may read the output meanwhile, but no
+// other program may write it, so two writers never interleave.
+bool OpenOutputKeepingContent(const char* name, FileHandle* file,
+                              bool* created) {
+  constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = OpenByName(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ, OPEN_ALWAYS, &handle);
+  *created = OpenByName(name, kAccess, FILE_SHARE_READ, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, &handle);
+  bool opened = *created;
+  if (!opened && (GetLastError() == ERROR_FILE_EXISTS ||
+                  GetLastError() == ERROR_ALREADY_EXISTS)) {
+    opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, &handle);
+    if (!opened && GetLastError() == ERROR_FILE_NOT_FOUND) {
+      opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, &handle);
+    }
+  }
   if (opened) {
     *file = FromHandle(handle);
   }
   return opened;
 }
 
-// One file has one volume serial number and one file index, whatever the
-// name that reached it: A.TXT and a.txt on a file system that ignores
-// letter case, a hard link, a symbolic link, another path. A device or a
-// pipe has no content that emptying could destroy, so it is never the
-// same file as the input.
-bool IsSameFile(FileHandle first, FileHandle second) {
-  DWORD first_type;
-  DWORD second_type;
-  if (!TypeOf(Handle(first), &first_type) ||
-      !TypeOf(Handle(second), &second_type)) {
-    return true;  // cannot tell: assume the worst, never risk the input
-  }
-  if (first_type != FILE_TYPE_DISK || second_type != FILE_TYPE_DISK) {
-    return false;
-  }
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  if (!GetFileInformationByHandle(Handle(first), &a) ||
-      !GetFileInformationByHandle(Handle(second), &b)) {
-    return true;
-  }
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
+  return IdentityOfHandle(Handle(file), identity);
 }
 
-bool TruncateFile(FileHandle file) {
-  DWORD type;
-  if (!TypeOf(Handle(file), &type)) {
+// Opened for its attributes alone, which neither reads nor changes it; a
+// name in the device namespace (\\.\) is not opened at all, since opening a
+// pipe or a device there could take it from its owner.
+bool IdentityOfName(const char* name, FileIdentity* identity) {
+  const std::string_view text = name;
+  if (text.substr(0, 4) == "\\\\.\\" || text.substr(0, 4) == "//./") {
     return false;
   }
-  if (type != FILE_TYPE_DISK) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (!OpenByName(name, FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &handle)) {
+    return false;
+  }
+  const bool known = IdentityOfHandle(handle, identity);
+  CloseHandle(handle);
+  return known;
+}
+
+bool TruncateFile(FileHandle file, const FileIdentity& identity) {
+  if (!identity.regular) {
     return true;
   }
   const LARGE_INTEGER start{};

@@ -6,7 +6,10 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "platform/console.h"
 #include "platform/windows/wide_text.h"
 
 namespace trovel::platform {
@@ -38,10 +41,15 @@ void DropInvalidStandardOutput() {
   }
 }
 
-std::vector<std::string> NarrowArguments(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.emplace_back(argv[i]);
+// The UTF-8 arguments for the whole run, and the texts handed out.
+std::vector<std::string> utf8_arguments;
+std::vector<const char*> argument_texts;
+
+Arguments NarrowArguments(int argc, char** argv) {
+  Arguments arguments;
+  if (argc > 1) {
+    arguments.texts = argv + 1;
+    arguments.count = static_cast<std::size_t>(argc - 1);
   }
   return arguments;
 }
@@ -53,23 +61,31 @@ void PrepareProcess() {
   // other error does; the system never asks the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   DropInvalidStandardOutput();
+  NoteStandardStreams();
   SetConsoleCtrlHandler(EndRunOnBreak, TRUE);
 }
 
 // The wide-character command line, whatever the console's code page, split
 // by the system's own rules; the narrow argv of the C runtime has already
-// lost every letter outside the ANSI code page.
-std::vector<std::string> CommandArguments(int argc, char** argv) {
+// lost every letter outside the ANSI code page. CommandLineToArgvW
+// allocates whatever the tool does, so here, unlike on POSIX systems, the
+// words are copied.
+Arguments CommandArguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) {
     return NarrowArguments(argc, argv);  // out of memory
   }
-  std::vector<std::string> arguments;
   for (int i = 1; i < count; ++i) {
-    arguments.push_back(Utf8FromWide(words[i]));
+    utf8_arguments.push_back(Utf8FromWide(words[i]));
   }
   LocalFree(words);
+  for (const std::string& argument : utf8_arguments) {
+    argument_texts.push_back(argument.c_str());
+  }
+  Arguments arguments;
+  arguments.texts = argument_texts.data();
+  arguments.count = argument_texts.size();
   return arguments;
 }
 
