@@ -155,7 +155,12 @@ TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
     if (kernel.cpu_supports()) fastest = &kernel;
   }
   const ConverterKernel& chosen = ChosenKernel();
-  EXPECT_EQ(&chosen, fastest) << "chosen: " << chosen.name;
+  // The run chooses from storage of its own, which allocates nothing: the
+  // same kernel, not the same object.
+  ASSERT_NE(fastest, nullptr);
+  EXPECT_STREQ(chosen.name, fastest->name);
+  EXPECT_EQ(chosen.dos2win, fastest->dos2win) << "chosen: " << chosen.name;
+  EXPECT_EQ(chosen.win2dos, fastest->win2dos) << "chosen: " << chosen.name;
   EXPECT_TRUE(chosen.cpu_supports());
   EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
