@@ -7,6 +7,9 @@ namespace trovel {
 namespace {
 
 constexpr std::string_view kBackSwitch = "/BACK";
+constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kShortHelpWord = "-h";
+constexpr std::string_view kVersionWord = "--version";
 constexpr std::string_view kDefaultExtension = ".TXT";
 constexpr std::string_view kDerivedExtension = "000";
 constexpr std::string_view kSameNameExtension = "001";
@@ -34,6 +37,17 @@ CommandWords WordsFromArguments(const std::vector<std::string>& arguments) {
   std::copy_if(arguments.begin(), arguments.end(), std::back_inserter(words),
                [](const std::string& argument) { return !argument.empty(); });
   return words;
+}
+
+InfoRequest InfoWanted(const CommandWords& words) {
+  const std::string first = Word(words, 1);
+  if (first == kHelpWord || first == kShortHelpWord) {
+    return InfoRequest::kHelp;
+  }
+  if (first == kVersionWord) {
+    return InfoRequest::kVersion;
+  }
+  return InfoRequest::kNone;
 }
 
 bool UsageWanted(const CommandWords& words) {

@@ -7,6 +7,13 @@ namespace trovel {
 
 void RunTranscoder(const CommandWords& words) {
   ShowBanner();
+  const InfoRequest info = InfoWanted(words);
+  if (info == InfoRequest::kHelp) {
+    ShowHelp();
+  }
+  if (info == InfoRequest::kVersion) {
+    ShowVersion();
+  }
   if (UsageWanted(words)) {
     ShowUsage();
   }

@@ -6,9 +6,10 @@
 
 namespace trovel {
 
-// Banner, usage decision, settings, progress text, conversion, closing
-// text. Returns only after a successful conversion; every other end of the
-// run ends the process with its own exit code.
+// Banner, help and version requests, usage decision, settings, progress
+// text, conversion, closing text. Returns only after a successful
+// conversion; every other end of the run ends the process with its own exit
+// code.
 void RunTranscoder(const CommandWords& words);
 
 }  // namespace trovel

@@ -34,7 +34,7 @@ constexpr bool kDos2Win = false;
 constexpr bool kWin2Dos = true;
 
 INSTANTIATE_TEST_SUITE_P(
-    DocumentedExamples, ParseCommandLineTest,
+    ExtensionSwitchAndDerivedNames, ParseCommandLineTest,
     ::testing::Values(
         ParseCase{{"LETTER"}, "LETTER.TXT", "LETTER.000", kDos2Win},
         ParseCase{{"letter"}, "letter.TXT", "letter.000", kDos2Win},
@@ -107,6 +107,51 @@ TEST(UsageWantedTest, NoWordsOrAQuestionMarkInTheFirst) {
     EXPECT_EQ(UsageWanted(c.words), c.wanted)
         << ::testing::PrintToString(c.words);
   }
+}
+
+TEST(InfoWantedTest, OnlyTheExactFirstWordAsksForHelpOrVersion) {
+  struct Case {
+    CommandWords words;
+    InfoRequest wanted;
+  };
+  const Case cases[] = {
+      {{"--help"}, InfoRequest::kHelp},
+      {{"-h"}, InfoRequest::kHelp},
+      {{"--version"}, InfoRequest::kVersion},
+      // Later words are ignored, a '?' and a switch among them too.
+      {{"--help", "a.txt", "/BACK"}, InfoRequest::kHelp},
+      {{"-h", "?"}, InfoRequest::kHelp},
+      {{"--version", "--help"}, InfoRequest::kVersion},
+      // Anything else in word 1 is a name or the '?' rule's business.
+      {{}, InfoRequest::kNone},
+      {{"--help.TXT"}, InfoRequest::kNone},
+      {{"--HELP"}, InfoRequest::kNone},
+      {{"-H"}, InfoRequest::kNone},
+      {{"--Version"}, InfoRequest::kNone},
+      {{"-help"}, InfoRequest::kNone},
+      {{"--h"}, InfoRequest::kNone},
+      {{"-v"}, InfoRequest::kNone},
+      {{"--help "}, InfoRequest::kNone},
+      {{"--help?"}, InfoRequest::kNone},
+      {{"/?"}, InfoRequest::kNone},
+      {{"a.txt", "--help"}, InfoRequest::kNone},
+      {{"a.txt", "b.txt", "--version"}, InfoRequest::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InfoWanted(c.words), c.wanted)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(InfoWantedTest, NearMissesStayNamesForTheRun) {
+  // "--help?" is the '?' rule's, with exit code 255; the others convert.
+  EXPECT_TRUE(UsageWanted({"--help?"}));
+  EXPECT_EQ(ParseCommandLine({"--help.TXT"}).InFileName, "--help.TXT");
+  EXPECT_EQ(ParseCommandLine({"--help.TXT"}).OutFileName, "--help.000");
+  EXPECT_EQ(ParseCommandLine({"--HELP"}).InFileName, "--HELP.TXT");
+  const RunSettings later = ParseCommandLine({"a.txt", "--version", "/BACK"});
+  EXPECT_EQ(later.OutFileName, "--version");
+  EXPECT_TRUE(later.Back);
 }
 
 TEST(WordsFromArgumentsTest, SkipsEmptyArgumentsAndKeepsQuotedSpaces) {
