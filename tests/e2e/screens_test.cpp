@@ -130,17 +130,18 @@ TEST(ScreensTest, InfoRequestsToALostConsoleStillTouchNoFile) {
 // name, and a '?' keeps its own rule.
 TEST(ScreensTest, WordsNearTheRequestsAreNamesOrTheQuestionMarkRule) {
   ScratchDirectory dir;
-  WriteFileBytes(dir / "--help.TXT", "\x80\x81");
-  Outcome outcome = RunTrovel({{"--help.TXT"}, dir.path()});
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(AfterBanner(outcome.console), kSuccessScreenTail);
-  EXPECT_EQ(ReadFileBytes(dir / "--help.000"), "\xc0\xc1");
-
-  // No dot: --HELP reads --HELP.TXT, which is not there.
-  outcome = RunTrovel({{"--HELP"}, dir.path()});
+  // No dot: --HELP reads --HELP.TXT, which is not there. It runs before
+  // --help.TXT exists, the same file where letter case is ignored.
+  Outcome outcome = RunTrovel({{"--HELP"}, dir.path()});
   EXPECT_EQ(outcome.exit_code, 2);
   EXPECT_EQ(AfterBanner(outcome.console),
             ErrorScreenTail(2, "can't open input file."));
+
+  WriteFileBytes(dir / "--help.TXT", "\x80\x81");
+  outcome = RunTrovel({{"--help.TXT"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(AfterBanner(outcome.console), kSuccessScreenTail);
+  EXPECT_EQ(ReadFileBytes(dir / "--help.000"), "\xc0\xc1");
 
   outcome = RunTrovel({{"--help?"}, dir.path()});
   EXPECT_EQ(outcome.exit_code, 255);
