@@ -4,6 +4,9 @@ namespace trovel {
 namespace {
 
 constexpr std::string_view kBackSwitch = "/BACK";
+constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kShortHelpWord = "-h";
+constexpr std::string_view kVersionWord = "--version";
 constexpr std::string_view kDefaultExtension = ".TXT";
 constexpr std::string_view kDerivedExtension = "000";
 constexpr std::string_view kSameNameExtension = "001";
@@ -49,6 +52,17 @@ CommandWords WordsFromArguments(const char* const* arguments,
 std::string_view Word(const CommandWords& words, std::size_t n) {
   return n >= 1 && n <= words.count && n <= kWordsLookedAt ? words.first[n - 1]
                                                            : std::string_view();
+}
+
+InfoRequest InfoWanted(const CommandWords& words) {
+  const std::string_view first = Word(words, 1);
+  if (first == kHelpWord || first == kShortHelpWord) {
+    return InfoRequest::kHelp;
+  }
+  if (first == kVersionWord) {
+    return InfoRequest::kVersion;
+  }
+  return InfoRequest::kNone;
 }
 
 bool UsageWanted(const CommandWords& words) {

@@ -1,5 +1,6 @@
-// The command-line rules: the usage decision, and the input name, output
-// name and direction of a run (RunSettings). Nothing here allocates.
+// The command-line rules: the usage decision, the requests for help and
+// version, and the input name, output name and direction of a run
+// (RunSettings). Nothing here allocates.
 #ifndef TROVEL_FRONTEND_COMMAND_LINE_H_
 #define TROVEL_FRONTEND_COMMAND_LINE_H_
 
@@ -36,6 +37,13 @@ CommandWords WordsFromArguments(const char* const* arguments,
 
 // Word n, counted from 1; the empty text when there is none.
 std::string_view Word(const CommandWords& words, std::size_t n);
+
+// What word 1 asks for when it is exactly "--help" or "-h" (the usage
+// text) or "--version" (the banner alone), as a Linux user expects of
+// every tool. Checked before UsageWanted; later words are ignored, and any
+// other word, such as "--help.TXT" or "--HELP", stays a name.
+enum class InfoRequest { kNone, kHelp, kVersion };
+InfoRequest InfoWanted(const CommandWords& words);
 
 // True when there is no word, or word 1 holds a '?' anywhere.
 bool UsageWanted(const CommandWords& words);

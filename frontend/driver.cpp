@@ -10,8 +10,15 @@ namespace trovel {
 // existing output (`>> in.txt`), the banner itself would change that file.
 // Both steps print nothing, so every screen stays as it was.
 void RunTranscoder(const CommandWords& words) {
-  if (UsageWanted(words)) {
-    ShowBanner();
+  const InfoRequest info = InfoWanted(words);
+  if (info != InfoRequest::kNone || UsageWanted(words)) {
+    ShowBanner();  // no file is touched here, so there is nothing to compare
+    if (info == InfoRequest::kHelp) {
+      ShowHelp();
+    }
+    if (info == InfoRequest::kVersion) {
+      ShowVersion();
+    }
     ShowUsage();
   }
   const RunSettings settings = ParseCommandLine(words);

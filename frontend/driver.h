@@ -6,10 +6,11 @@
 
 namespace trovel {
 
-// Banner, usage decision, settings, progress text, conversion, closing
-// text; a run whose console is one of its files is refused first. Returns only
-// after a successful conversion; every other end of the run ends the process
-// with its own exit code.
+// Banner, help and version requests, usage decision, settings, progress
+// text, conversion, closing text; a run whose console is one of its files
+// is refused before its banner. Returns only after a successful
+// conversion; every other end of the run ends the process with its own exit
+// code.
 void RunTranscoder(const CommandWords& words);
 
 }  // namespace trovel

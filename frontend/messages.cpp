@@ -87,6 +87,13 @@ void ShowUsage() {
   platform::EndProcess(kExitUsage);
 }
 
+void ShowHelp() {
+  platform::WriteConsole(kUsage);
+  platform::EndProcess(kExitSuccess);
+}
+
+void ShowVersion() { platform::EndProcess(kExitSuccess); }
+
 void ShowProgress() { platform::WriteConsole(kProgress); }
 
 void ShowSuccess() { platform::WriteConsole(kSuccess); }

@@ -7,7 +7,7 @@
 
 namespace trovel {
 
-inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitSuccess = 0;  // also --help, -h and --version
 inline constexpr int kExitUsage = 255;  // also a keyboard break
 
 // The five failures of a conversion run.
@@ -26,6 +26,14 @@ void ShowBanner();
 
 // The usage text, then the end of the process with exit code 255.
 [[noreturn]] void ShowUsage();
+
+// The usage text asked for by name (--help, -h), then the end of the
+// process with exit code 0.
+[[noreturn]] void ShowHelp();
+
+// The end of the process with exit code 0 after the banner, which is all
+// that --version shows.
+[[noreturn]] void ShowVersion();
 
 // "Conversion in progress..." after an empty line, left open so that
 // ShowSuccess or ReportError completes it.

@@ -1,7 +1,8 @@
 // Random argument lists through the command-line rules, checking what must
-// hold for every list: the words, the usage decision, the names that
-// result and the direction. The arguments are the input split at its NUL
-// bytes, so empty arguments and every other byte occur.
+// hold for every list: the words, the help and version requests, the
+// usage decision, the names that result and the direction. The arguments
+// are the input split at its NUL bytes, so empty arguments and every other
+// byte occur.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Require(trovel::Word(words, n) == Word(nonempty, n),
             "words 1 to 3 are the first non-empty arguments");
   }
+
+  const std::string first = Word(nonempty, 1);
+  const trovel::InfoRequest expected_info =
+      first == "--help" || first == "-h" ? trovel::InfoRequest::kHelp
+      : first == "--version"             ? trovel::InfoRequest::kVersion
+                                         : trovel::InfoRequest::kNone;
+  Require(trovel::InfoWanted(words) == expected_info,
+          "help or version exactly when word 1 is --help, -h or --version");
 
   const bool usage = trovel::UsageWanted(words);
   Require(usage == (nonempty.empty() ||

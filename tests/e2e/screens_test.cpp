@@ -54,6 +54,106 @@ INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest,
                            return std::string(kUsageCaseNames[test.index]);
                          });
 
+// --help, -h and --version, as the exact first word: the banner and the
+// usage text, or the banner alone, and exit code 0. Later words are
+// ignored, even one that names a file to convert or holds a '?'.
+struct InfoCase {
+  const char* name;
+  Words words;
+  const char* tail;  // the screen after the banner
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+
+class InfoScreenTest : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoScreenTest, ShowsItsScreenTouchesNoFileAndExits0) {
+  const InfoCase& c = GetParam();
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "a.txt", "\x80\x81");
+  const Outcome outcome = RunTrovel({c.words, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(AfterBanner(outcome.console), c.tail);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(dir.Entries(), (Words{"a.txt"}));
+  EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\x80\x81");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InfoRequests, InfoScreenTest,
+    ::testing::Values(
+        InfoCase{"Help", {"--help"}, kUsageScreenTail},
+        InfoCase{"ShortHelp", {"-h"}, kUsageScreenTail},
+        InfoCase{"Version", {"--version"}, ""},
+        InfoCase{"HelpWithMoreWords",
+                 {"--help", "a.txt", "/BACK"},
+                 kUsageScreenTail},
+        InfoCase{
+            "ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kUsageScreenTail},
+        InfoCase{"VersionWithMoreWords", {"--version", "a.txt", "b.txt"}, ""},
+        InfoCase{"VersionAfterAnEmptyWord", {"", "--version"}, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Whatever becomes of the console, closed, full or a broken pipe, the
+// request ends with exit code 0 and creates nothing.
+TEST(ScreensTest, InfoRequestsToALostConsoleStillTouchNoFile) {
+  struct Console {
+    const char* title;
+    void (*apply)(Launch&);
+  };
+  const Console consoles[] = {
+      {"closed", [](Launch& l) { l.console = ConsoleMode::kClosed; }},
+      {"broken pipe", [](Launch& l) { l.console = ConsoleMode::kBrokenPipe; }},
+      {"/dev/full",
+       [](Launch& l) {
+         l.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+       }},
+  };
+  for (const Console& console : consoles) {
+    for (const Words& words : {Words{"--help", "a.txt"}, Words{"-h"},
+                               Words{"--version", "a.txt", "b.txt"}}) {
+      ScratchDirectory dir;
+      WriteFileBytes(dir / "a.txt", "\x80\x81");
+      Launch launch{words, dir.path()};
+      console.apply(launch);
+      const Outcome outcome = RunTrovel(launch);
+      const std::string what = std::string(console.title) + ", " + words[0];
+      EXPECT_EQ(outcome.exit_code, 0) << what;
+      EXPECT_EQ(outcome.errors, "") << what;
+      EXPECT_EQ(dir.Entries(), (Words{"a.txt"})) << what;
+      EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\x80\x81") << what;
+    }
+  }
+}
+
+// Only the exact first word asks: the same letters in another form are a
+// name, and a '?' keeps its own rule.
+TEST(ScreensTest, WordsNearTheRequestsAreNamesOrTheQuestionMarkRule) {
+  ScratchDirectory dir;
+  // No dot: --HELP reads --HELP.TXT, which is not there. It runs before
+  // --help.TXT exists, the same file where letter case is ignored.
+  Outcome outcome = RunTrovel({{"--HELP"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(AfterBanner(outcome.console),
+            ErrorScreenTail(2, "can't open input file."));
+
+  WriteFileBytes(dir / "--help.TXT", "\x80\x81");
+  outcome = RunTrovel({{"--help.TXT"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(AfterBanner(outcome.console), kSuccessScreenTail);
+  EXPECT_EQ(ReadFileBytes(dir / "--help.000"), "\xc0\xc1");
+
+  outcome = RunTrovel({{"--help?"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 255);
+  EXPECT_EQ(AfterBanner(outcome.console), kUsageScreenTail);
+
+  // As the second word, --version is the output name.
+  outcome = RunTrovel({{"--help.TXT", "--version"}, dir.path()});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "--version"), "\xc0\xc1");
+  EXPECT_EQ(dir.Entries(), (Words{"--help.000", "--help.TXT", "--version"}));
+}
+
 TEST(ScreensTest, QuestionMarkAfterTheFirstWordIsAName) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", "text");

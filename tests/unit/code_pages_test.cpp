@@ -69,7 +69,7 @@ struct SpotCheck {
   std::uint8_t out;
 };
 
-TEST(CodePagesTest, NamedBytesMapAsDocumented) {
+TEST(CodePagesTest, LettersRowsAndControlBytesMapByTheRowTable) {
   const SpotCheck checks[] = {
       {Direction::kDos2Win, 0x80, 0xC0}, {Direction::kDos2Win, 0xA0, 0xE0},
       {Direction::kDos2Win, 0xE0, 0xF0}, {Direction::kDos2Win, 0xB0, 0x80},

@@ -47,7 +47,7 @@ constexpr bool kDos2Win = false;
 constexpr bool kWin2Dos = true;
 
 INSTANTIATE_TEST_SUITE_P(
-    DocumentedExamples, ParseCommandLineTest,
+    ExtensionSwitchAndDerivedNames, ParseCommandLineTest,
     ::testing::Values(
         ParseCase{{"LETTER"}, "LETTER.TXT", "LETTER.000", kDos2Win},
         ParseCase{{"letter"}, "letter.TXT", "letter.000", kDos2Win},
@@ -144,6 +144,58 @@ TEST(UsageWantedTest, NoWordsOrAQuestionMarkInTheFirst) {
     EXPECT_EQ(UsageWanted(WordsOf(c.words)), c.wanted)
         << ::testing::PrintToString(c.words);
   }
+}
+
+TEST(InfoWantedTest, OnlyTheExactFirstWordAsksForHelpOrVersion) {
+  struct Case {
+    Arguments words;
+    InfoRequest wanted;
+  };
+  const Case cases[] = {
+      {{"--help"}, InfoRequest::kHelp},
+      {{"-h"}, InfoRequest::kHelp},
+      {{"--version"}, InfoRequest::kVersion},
+      // Later words are ignored, a '?' and a switch among them too.
+      {{"--help", "a.txt", "/BACK"}, InfoRequest::kHelp},
+      {{"-h", "?"}, InfoRequest::kHelp},
+      {{"--version", "--help"}, InfoRequest::kVersion},
+      // Anything else in word 1 is a name or the '?' rule's business.
+      {{}, InfoRequest::kNone},
+      {{"--help.TXT"}, InfoRequest::kNone},
+      {{"--HELP"}, InfoRequest::kNone},
+      {{"-H"}, InfoRequest::kNone},
+      {{"--Version"}, InfoRequest::kNone},
+      {{"-help"}, InfoRequest::kNone},
+      {{"--h"}, InfoRequest::kNone},
+      {{"-v"}, InfoRequest::kNone},
+      {{"--help "}, InfoRequest::kNone},
+      {{"--help?"}, InfoRequest::kNone},
+      {{"/?"}, InfoRequest::kNone},
+      {{"a.txt", "--help"}, InfoRequest::kNone},
+      {{"a.txt", "b.txt", "--version"}, InfoRequest::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InfoWanted(WordsOf(c.words)), c.wanted)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(InfoWantedTest, NearMissesStayNamesForTheRun) {
+  // "--help?" is the '?' rule's, with exit code 255; the others convert.
+  const Arguments question = {"--help?"};
+  const Arguments dotted = {"--help.TXT"};
+  const Arguments upper = {"--HELP"};
+  const Arguments second = {"a.txt", "--version", "/BACK"};
+  EXPECT_TRUE(UsageWanted(WordsOf(question)));
+  EXPECT_EQ(NameText(ParseCommandLine(WordsOf(dotted)).InFileName),
+            "--help.TXT");
+  EXPECT_EQ(NameText(ParseCommandLine(WordsOf(dotted)).OutFileName),
+            "--help.000");
+  EXPECT_EQ(NameText(ParseCommandLine(WordsOf(upper)).InFileName),
+            "--HELP.TXT");
+  const RunSettings later = ParseCommandLine(WordsOf(second));
+  EXPECT_EQ(NameText(later.OutFileName), "--version");
+  EXPECT_TRUE(later.Back);
 }
 
 TEST(WordsFromArgumentsTest, SkipsEmptyArgumentsAndKeepsQuotedSpaces) {
