@@ -345,6 +345,15 @@ class ConsoleOnRunFileTest : public ::testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   const ConsoleCase& c = GetParam();
+  if (ToolIsWindowsProgram() && c.code == 3) {
+    // Wine hands a standard output redirected by the shell to a Windows
+    // program as a handle whose volume serial number and file index it
+    // does not give (GetFileInformationByHandle fails), so trovel.exe
+    // cannot tell there which file its console is, and takes it for none
+    // of the run's files.
+    GTEST_SKIP() << kLinuxOnly
+                 << "the identity of a redirected standard output";
+  }
   ScratchDirectory dir;
   const std::string source = PatternBytes(70000);
   WriteFileBytes(dir / "in.txt", source);
