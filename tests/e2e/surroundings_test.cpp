@@ -200,10 +200,13 @@ TEST_P(MemoryLimitTest, LoaderFailureOrErrorOneOrTheExactConversion) {
     const std::optional<std::string> output = RegularFileBytes(dir / "out.txt");
     LimitResult result = LimitResult::kOther;
     const bool silent = outcome.console.empty() && !output.has_value();
-    if (silent && outcome.exit_code == 127 && !outcome.errors.empty()) {
-      result = LimitResult::kLoaderFailed;  // the loader's own message
-    } else if (silent && outcome.signal == SIGSEGV && outcome.errors.empty()) {
-      result = LimitResult::kLoaderFailed;  // before the tool printed a byte
+    // The loader's own failure, before the tool printed a byte: its message
+    // and exit code 127, or SIGSEGV with nothing said at all.
+    const bool loader_failed =
+        silent && ((outcome.exit_code == 127 && !outcome.errors.empty()) ||
+                   (outcome.signal == SIGSEGV && outcome.errors.empty()));
+    if (loader_failed) {
+      result = LimitResult::kLoaderFailed;
     } else if (outcome.exit_code == 1) {
       result = LimitResult::kNotEnoughMemory;
       EXPECT_EQ(AfterBanner(outcome.console),
