@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/output_holds.h"
 
 namespace trovel::testing {
 
@@ -26,32 +27,6 @@ inline constexpr std::size_t kInputSize = 100000;  // three blocks and a part
 inline const std::string& OriginalInput() {
   static const std::string bytes = PatternBytes(kInputSize);
   return bytes;
-}
-
-// What the output holds after the run: no file at all, whatever the run
-// invariant allows, or exactly so many bytes.
-struct OutputHolds {
-  enum Kind { kNoFile, kAnything, kBytes } kind;
-  std::size_t bytes = 0;
-};
-inline constexpr OutputHolds kNoOutput{OutputHolds::kNoFile};
-inline constexpr OutputHolds kAnyOutput{OutputHolds::kAnything};
-constexpr OutputHolds Bytes(std::size_t count) {
-  return {OutputHolds::kBytes, count};
-}
-
-inline void ExpectOutputHolds(const RunEvidence& run, OutputHolds holds) {
-  switch (holds.kind) {
-    case OutputHolds::kNoFile:
-      EXPECT_FALSE(run.output_after.has_value()) << "an output was made";
-      break;
-    case OutputHolds::kAnything:
-      break;
-    case OutputHolds::kBytes:
-      ASSERT_TRUE(run.output_after.has_value()) << "no output";
-      EXPECT_EQ(run.output_after->size(), holds.bytes);
-      break;
-  }
 }
 
 // Where a row runs, and why it runs nowhere else.

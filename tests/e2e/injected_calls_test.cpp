@@ -24,7 +24,7 @@ constexpr Hits FirstAfter(const char* call) { return {"", call}; }
 
 struct InjectedCallRow {
   std::string title;
-  Words paths;   // the files whose calls are hit; made beforehand if missing
+  Words paths;  // the files whose calls are hit; made beforehand if missing
   std::string calls;  // strace's syscall set, such as read or %fstat
   std::string fault;  // error=EIO, retval=0
   Hits hits;
@@ -33,37 +33,35 @@ struct InjectedCallRow {
   Platform platform = kEverywhere;
 };
 
-void PrintTo(const InjectedCallRow& row, std::ostream* os) {
-  *os << row.title;
-}
+void PrintTo(const InjectedCallRow& row, std::ostream* os) { *os << row.title; }
 
 // The strace rows whose calls Wine makes as the tool does (read, write) run
 // there as well, and reach the Windows side's error paths.
+// clang-format off
 const InjectedCallRow kInjectedCallRows[] = {
-    {"ReadFailsAtOnce", {"in.txt"}, "read", "error=EIO", Call("1"), 4,
-     Bytes(0)},
+    // title, files, calls, fault, which call, code, what the output holds
+    {"ReadFailsAtOnce", {"in.txt"}, "read", "error=EIO", Call("1"), 4, Bytes(0)},
     {"ReadFailsAfterOneBlock", {"in.txt"}, "read", "error=EIO", Call("2"), 4,
      Bytes(kBlock)},
     {"SizeQueryFailsAfterOneBlock", {"in.txt"}, "%fstat", "error=EIO",
      FirstAfter("read"), 4, Bytes(kBlock),
      LinuxOnly("fstat (Wine's server answers the size)")},
-    {"WriteFailsAtOnce", {"out.txt"}, "write", "error=EIO", Call("1"), 5,
-     Bytes(0)},
-    {"DiskFullAfterOneBlock", {"out.txt"}, "write", "error=ENOSPC", Call("2"),
-     5, Bytes(kBlock)},
+    {"WriteFailsAtOnce", {"out.txt"}, "write", "error=EIO", Call("1"), 5, Bytes(0)},
+    {"DiskFullAfterOneBlock", {"out.txt"}, "write", "error=ENOSPC", Call("2"), 5,
+     Bytes(kBlock)},
     {"WriteStoresNothing", {"out.txt"}, "write", "retval=0", Call("3"), 5,
      Bytes(2 * kBlock),
      LinuxOnly("a write that stores nothing (Wine writes again)")},
-    {"OutputCannotBeEmptied", {"out.txt"}, "ftruncate", "error=EIO",
-     kEveryCall, 3, kAnyOutput,
-     LinuxOnly("ftruncate (Wine's server empties the file)")},
+    {"OutputCannotBeEmptied", {"out.txt"}, "ftruncate", "error=EIO", kEveryCall,
+     3, kAnyOutput, LinuxOnly("ftruncate (Wine's server empties the file)")},
     {"OutputCloseFails", {"out.txt"}, "close", "error=EIO", Call("1"), 5,
      Bytes(kInputSize), LinuxOnly("close (Wine's server closes the file)")},
-    {"EveryOpenInterruptedOnce", {"in.txt", "out.txt"}, "openat",
-     "error=EINTR", Call("1+2"), 0, Bytes(kInputSize)},
+    {"EveryOpenInterruptedOnce", {"in.txt", "out.txt"}, "openat", "error=EINTR",
+     Call("1+2"), 0, Bytes(kInputSize)},
     {"EveryReadAndWriteInterruptedOnce", {"in.txt", "out.txt"}, "read,write",
      "error=EINTR", Call("1+2"), 0, Bytes(kInputSize)},
 };
+// clang-format on
 
 // The scratch directory of a row: in.txt, and every file the row names
 // (strace's -P needs it to exist beforehand).
@@ -134,9 +132,8 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   }
   ScratchDirectory dir;
   Prepare(dir, row);
-  const std::string inject =
-      "inject=" + row.calls + ":" + row.fault +
-      (when.empty() ? std::string() : ":when=" + when);
+  const std::string inject = "inject=" + row.calls + ":" + row.fault +
+                             (when.empty() ? std::string() : ":when=" + when);
   const Launch launch = TracedLaunch(
       dir, row, "/dev/null", {"-e", "trace=" + row.calls, "-e", inject});
   Outcome outcome;

@@ -33,9 +33,7 @@ struct ChangedInputRow {
   Platform platform = kEverywhere;
 };
 
-void PrintTo(const ChangedInputRow& row, std::ostream* os) {
-  *os << row.title;
-}
+void PrintTo(const ChangedInputRow& row, std::ostream* os) { *os << row.title; }
 
 const ChangedInputRow kChangedInputRows[] = {
     {"InputCutShortWhileRead", CutTo(40000), 0, Bytes(40000)},

@@ -18,8 +18,8 @@ namespace {
 
 struct KeyboardBreakRow {
   std::string title;
-  int blocks_fed;        // before the break
-  bool breaks_ignored;   // SIGINT ignored as the tool starts
+  int blocks_fed;       // before the break
+  bool breaks_ignored;  // SIGINT ignored as the tool starts
   int code;
   OutputHolds output;
   Platform platform = kEverywhere;
@@ -59,8 +59,7 @@ std::size_t SizeOf(const std::string& path) {
              : 0;
 }
 
-class KeyboardBreakTest : public ::testing::TestWithParam<KeyboardBreakRow> {
-};
+class KeyboardBreakTest : public ::testing::TestWithParam<KeyboardBreakRow> {};
 
 TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const KeyboardBreakRow& row = GetParam();
@@ -73,49 +72,47 @@ TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   launch.ignore_keyboard_break = row.breaks_ignored;
 
   Outcome outcome;
-  const RunEvidence run =
-      Observe({dir.path(), "", dir / "out.txt"}, [&] {
-        std::string fed;
-        int writer = -1;
-        if (row.blocks_fed > 0) {
-          // Held open before the tool starts (O_RDWR, which Linux allows
-          // without a reader): Wine opens a FIFO without waiting for a
-          // writer and would otherwise find its end at once.
-          writer = open((dir / "pipe.in").c_str(), O_RDWR);
-          EXPECT_GE(writer, 0);
-        }
-        RunningTrovel running(launch);
-        if (row.blocks_fed == 0) {
-          EXPECT_TRUE(WaitFor([&] {
-            return running.ConsoleSoFar().find("progress...") !=
-                   std::string::npos;
-          }));
-        }
-        for (int block = 0; block < row.blocks_fed; ++block) {
-          const std::string bytes =
-              PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
-          EXPECT_EQ(write(writer, bytes.data(), bytes.size()),
-                    static_cast<ssize_t>(bytes.size()));
-          fed += bytes;
-          EXPECT_TRUE(
-              WaitFor([&] { return SizeOf(dir / "out.txt") == fed.size(); }));
-        }
-        running.SendSignal(SIGINT);
-        if (row.breaks_ignored && writer >= 0) {
-          const std::string tail = PatternBytes(100, 3);
-          EXPECT_EQ(write(writer, tail.data(), tail.size()), 100);
-          fed += tail;
-          close(writer);  // the run goes on to the end of its input
-          writer = -1;
-        }
-        // Otherwise the input ends only after the run: its end must not
-        // race the break, which Wine hands to a thread of its own.
-        outcome = running.Wait();
-        if (writer >= 0) close(writer);
-        RunEnd end = EndOf(outcome);
-        end.source = fed;
-        return end;
-      });
+  const RunEvidence run = Observe({dir.path(), "", dir / "out.txt"}, [&] {
+    std::string fed;
+    int writer = -1;
+    if (row.blocks_fed > 0) {
+      // Held open before the tool starts (O_RDWR, which Linux allows
+      // without a reader): Wine opens a FIFO without waiting for a
+      // writer and would otherwise find its end at once.
+      writer = open((dir / "pipe.in").c_str(), O_RDWR);
+      EXPECT_GE(writer, 0);
+    }
+    RunningTrovel running(launch);
+    if (row.blocks_fed == 0) {
+      EXPECT_TRUE(WaitFor([&] {
+        return running.ConsoleSoFar().find("progress...") != std::string::npos;
+      }));
+    }
+    for (int block = 0; block < row.blocks_fed; ++block) {
+      const std::string bytes =
+          PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
+      EXPECT_EQ(write(writer, bytes.data(), bytes.size()),
+                static_cast<ssize_t>(bytes.size()));
+      fed += bytes;
+      EXPECT_TRUE(
+          WaitFor([&] { return SizeOf(dir / "out.txt") == fed.size(); }));
+    }
+    running.SendSignal(SIGINT);
+    if (row.breaks_ignored && writer >= 0) {
+      const std::string tail = PatternBytes(100, 3);
+      EXPECT_EQ(write(writer, tail.data(), tail.size()), 100);
+      fed += tail;
+      close(writer);  // the run goes on to the end of its input
+      writer = -1;
+    }
+    // Otherwise the input ends only after the run: its end must not
+    // race the break, which Wine hands to a thread of its own.
+    outcome = running.Wait();
+    if (writer >= 0) close(writer);
+    RunEnd end = EndOf(outcome);
+    end.source = fed;
+    return end;
+  });
   ExpectRowResult(outcome, run, row.code, row.output);
 }
 

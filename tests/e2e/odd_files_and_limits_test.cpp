@@ -31,37 +31,60 @@ struct FileFaultRow {
 
 void PrintTo(const FileFaultRow& row, std::ostream* os) { *os << row.title; }
 
+// What rows set up, each beside in.txt.
+void MakeDirectory(Arrange& s) { mkdir((s.dir / "d").c_str(), 0777); }
+void LinkToNothing(Arrange& s) {
+  ASSERT_EQ(symlink("gone.txt", (s.dir / "link.txt").c_str()), 0);
+}
+void LinkToItself(Arrange& s) {
+  ASSERT_EQ(symlink("loop.txt", (s.dir / "loop.txt").c_str()), 0);
+}
+void OutputLinkToNothing(Arrange& s) {
+  ASSERT_EQ(symlink("made.txt", (s.dir / "out.txt").c_str()), 0);
+}
 void CloseAllStandardStreams(Arrange& s) {
   s.launch.close_standard_input = true;
   s.launch.console = ConsoleMode::kClosed;
   s.launch.close_standard_error = true;
 }
+void LimitFileSizeTo40000(Arrange& s) {
+  s.launch.limits = {{RLIMIT_FSIZE, 40000}};
+}
+void InputUnreadableToNobody(Arrange& s) {
+  chmod((s.dir / "in.txt").c_str(), 0000);
+  s.launch.unprivileged = true;
+}
+void InputReadOnlyToNobody(Arrange& s) {
+  chmod((s.dir / "in.txt").c_str(), 0444);
+  s.launch.unprivileged = true;
+}
+void DirectoryReadOnlyToNobody(Arrange& s) {
+  mkdir((s.dir / "locked").c_str(), 0555);
+  s.launch.unprivileged = true;
+}
+void OldOutputReadOnlyToNobody(Arrange& s) {
+  WriteFileBytes(s.dir / "out.txt", "an old output");
+  chmod((s.dir / "out.txt").c_str(), 0444);
+  s.launch.unprivileged = true;
+}
+void CloseConsole(Arrange& s) { s.launch.console = ConsoleMode::kClosed; }
+void BreakConsole(Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }
 
+constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
+
+// clang-format off
 const FileFaultRow kFileFaultRows[] = {
     // Files of other kinds as input and output.
-    {"DirectoryAsInput", {"d/.", "out.txt"},
-     [](Arrange& s) { mkdir((s.dir / "d").c_str(), 0777); }, 2, kNoOutput},
-    {"DirectoryAsOutput", {"in.txt", "d"},
-     [](Arrange& s) { mkdir((s.dir / "d").c_str(), 0777); }, 3, kAnyOutput},
+    {"DirectoryAsInput", {"d/.", "out.txt"}, MakeDirectory, 2, kNoOutput},
+    {"DirectoryAsOutput", {"in.txt", "d"}, MakeDirectory, 3, kAnyOutput},
     {"DeviceAsInput", {"/dev/./null", "out.txt"}, nullptr, 0, Bytes(0)},
     {"DeviceAsOutput", {"in.txt", "/dev/./null"}, nullptr, 0, kAnyOutput},
     {"FullDeviceAsOutput", {"in.txt", "/dev/full"}, nullptr, 5, kAnyOutput},
-    {"DanglingSymlinkAsInput", {"link.txt", "out.txt"},
-     [](Arrange& s) {
-       ASSERT_EQ(symlink("gone.txt", (s.dir / "link.txt").c_str()), 0);
-     },
-     2, kNoOutput},
-    {"SymlinkLoopAsInput", {"loop.txt", "out.txt"},
-     [](Arrange& s) {
-       ASSERT_EQ(symlink("loop.txt", (s.dir / "loop.txt").c_str()), 0);
-     },
-     2, kNoOutput},
+    {"DanglingSymlinkAsInput", {"link.txt", "out.txt"}, LinkToNothing, 2, kNoOutput},
+    {"SymlinkLoopAsInput", {"loop.txt", "out.txt"}, LinkToItself, 2, kNoOutput},
     // Like the shell's `>`, the output is created where the link points.
-    {"DanglingSymlinkAsOutput", {"in.txt", "out.txt"},
-     [](Arrange& s) {
-       ASSERT_EQ(symlink("made.txt", (s.dir / "out.txt").c_str()), 0);
-     },
-     0, Bytes(kInputSize)},
+    {"DanglingSymlinkAsOutput", {"in.txt", "out.txt"}, OutputLinkToNothing, 0,
+     Bytes(kInputSize)},
     // A read that fails where the file begins: /proc/self/mem at offset 0.
     {"ReadErrorAtOnce", {"/proc/self/./mem", "out.txt"}, nullptr, 4, Bytes(0)},
     // All three standard streams closed: the input and the output take
@@ -71,44 +94,23 @@ const FileFaultRow kFileFaultRows[] = {
      LinuxOnly("descriptors 0 and 1 closed, with which Wine does not start")},
     // Limits and refusals of the system.
     {"FileSizeLimitInTheMiddleOfABlock", {"in.txt", "out.txt"},
-     [](Arrange& s) { s.launch.limits = {{RLIMIT_FSIZE, 40000}}; }, 5,
-     Bytes(40000), LinuxOnly("ulimit -f (Wine dies of SIGXFSZ)")},
-    {"UnreadableInput", {"in.txt", "out.txt"},
-     [](Arrange& s) {
-       chmod((s.dir / "in.txt").c_str(), 0000);
-       s.launch.unprivileged = true;
-     },
-     2, kNoOutput, LinuxOnly("POSIX users")},
-    {"ReadOnlyInputConverts", {"in.txt", "out.txt"},
-     [](Arrange& s) {
-       chmod((s.dir / "in.txt").c_str(), 0444);
-       s.launch.unprivileged = true;
-     },
-     0, Bytes(kInputSize), LinuxOnly("POSIX users")},
+     LimitFileSizeTo40000, 5, Bytes(40000),
+     LinuxOnly("ulimit -f (Wine dies of SIGXFSZ)")},
+    {"UnreadableInput", {"in.txt", "out.txt"}, InputUnreadableToNobody, 2,
+     kNoOutput, kPosixUsers},
+    {"ReadOnlyInputConverts", {"in.txt", "out.txt"}, InputReadOnlyToNobody, 0,
+     Bytes(kInputSize), kPosixUsers},
     {"OutputInReadOnlyDirectory", {"in.txt", "locked/out.txt"},
-     [](Arrange& s) {
-       mkdir((s.dir / "locked").c_str(), 0555);
-       s.launch.unprivileged = true;
-     },
-     3, kNoOutput, LinuxOnly("POSIX users")},
-    {"ReadOnlyOutputFile", {"in.txt", "out.txt"},
-     [](Arrange& s) {
-       WriteFileBytes(s.dir / "out.txt", "an old output");
-       chmod((s.dir / "out.txt").c_str(), 0444);
-       s.launch.unprivileged = true;
-     },
-     3, kAnyOutput, LinuxOnly("POSIX users")},
+     DirectoryReadOnlyToNobody, 3, kNoOutput, kPosixUsers},
+    {"ReadOnlyOutputFile", {"in.txt", "out.txt"}, OldOutputReadOnlyToNobody, 3,
+     kAnyOutput, kPosixUsers},
     // The console: closed, or a pipe whose reader has gone.
-    {"ClosedConsole", {"in.txt", "out.txt"},
-     [](Arrange& s) { s.launch.console = ConsoleMode::kClosed; }, 0,
-     Bytes(kInputSize)},
-    {"BrokenConsole", {"in.txt", "out.txt"},
-     [](Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }, 0,
-     Bytes(kInputSize)},
-    {"BrokenConsoleAndFullDevice", {"in.txt", "/dev/full"},
-     [](Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }, 5,
+    {"ClosedConsole", {"in.txt", "out.txt"}, CloseConsole, 0, Bytes(kInputSize)},
+    {"BrokenConsole", {"in.txt", "out.txt"}, BreakConsole, 0, Bytes(kInputSize)},
+    {"BrokenConsoleAndFullDevice", {"in.txt", "/dev/full"}, BreakConsole, 5,
      kAnyOutput},
 };
+// clang-format on
 
 // A name of the run as a path: the scratch directory's files by their
 // relative names, /dev and /proc as they are.
@@ -133,8 +135,7 @@ TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   }
   // Only the scratch directory's files are read back: not /dev, /proc.
   const std::string& input = row.words[0];
-  const Watched watched{dir.path(),
-                        input.front() == '/' ? "" : dir / input,
+  const Watched watched{dir.path(), input.front() == '/' ? "" : dir / input,
                         PathOf(dir, row.words[1])};
   Outcome outcome;
   const RunEvidence run = Observe(watched, [&] {

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
   const std::string page(std::istreambuf_iterator<char>(in), {});
   int missing = 0;
   for (const trovel::Failure& failure : trovel::kAllFailures) {
-    const std::string line = "** ERROR " + std::to_string(failure.code) +
-                             ": " + std::string(failure.message);
+    const std::string line = "** ERROR " + std::to_string(failure.code) + ": " +
+                             std::string(failure.message);
     if (page.find(line) == std::string::npos) {
       std::printf("the page does not show: %s\n", line.c_str());
       ++missing;
