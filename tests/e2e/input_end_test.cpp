@@ -16,10 +16,6 @@
 namespace trovel::testing {
 namespace {
 
-std::string Dos2WinOf(const std::string& text) {
-  return ReferenceConversion(Direction::kDos2Win, text);
-}
-
 // The writing end of a FIFO, held open before the tool starts (O_RDWR,
 // which Linux allows without a reader): Wine opens a FIFO without waiting
 // for a writer and would otherwise find its end at once.
@@ -42,7 +38,8 @@ TEST(InputEndTest, FifoInputIsReadToItsEndInManyPieces) {
   }
   close(writer);
   EXPECT_EQ(running.Wait().exit_code, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"),
+            ReferenceConversion(Direction::kDos2Win, input));
 }
 
 TEST(InputEndTest, StandardInputByNameIsReadToItsEnd) {
@@ -59,7 +56,8 @@ TEST(InputEndTest, StandardInputByNameIsReadToItsEnd) {
             static_cast<ssize_t>(input.size()));
   close(ends[1]);
   EXPECT_EQ(running.Wait().exit_code, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"),
+            ReferenceConversion(Direction::kDos2Win, input));
 }
 
 // Files under /proc are regular files that report size 0 yet have content.
@@ -77,7 +75,8 @@ TEST(InputEndTest, FileReportingSizeZeroIsReadToItsEnd) {
   }
   const Outcome outcome = RunTrovel(launch);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(expected));
+  EXPECT_EQ(ReadFileBytes(dir / "out.txt"),
+            ReferenceConversion(Direction::kDos2Win, expected));
 }
 
 // The results of the reads of `name`, from a trace of openat, read and
@@ -135,7 +134,8 @@ TEST(InputEndTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
                       "trace=openat,read,close"};
     const Outcome outcome = RunTrovel(launch);
     ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
-    EXPECT_EQ(ReadFileBytes(dir / "out.txt"), Dos2WinOf(input));
+    EXPECT_EQ(ReadFileBytes(dir / "out.txt"),
+              ReferenceConversion(Direction::kDos2Win, input));
     EXPECT_EQ(ReadsOf(ReadFileBytes(dir / "trace"), "in.txt"), read_case.reads)
         << read_case.size << " bytes";
   }

@@ -8,10 +8,6 @@
 namespace trovel::testing {
 namespace {
 
-std::string Dos2WinOf(const std::string& text) {
-  return ReferenceConversion(Direction::kDos2Win, text);
-}
-
 // With a standard descriptor closed at start, no console text
 // may land in the output file that would take its place.
 TEST(StandardStreamsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
@@ -40,7 +36,9 @@ TEST(StandardStreamsTest, ClosedStandardDescriptorsNeverReceiveFileData) {
     Launch launch{{"in.txt"}, dir.path()};
     variant.apply(launch);
     EXPECT_EQ(RunTrovel(launch).exit_code, 0) << variant.title;
-    EXPECT_EQ(ReadFileBytes(dir / "in.000"), Dos2WinOf(input)) << variant.title;
+    EXPECT_EQ(ReadFileBytes(dir / "in.000"),
+              ReferenceConversion(Direction::kDos2Win, input))
+        << variant.title;
   }
 }
 
