@@ -14,7 +14,7 @@ namespace trovel::testing {
 namespace {
 
 // What a row sets up before the run, in its scratch directory, which holds
-// in.txt (OriginalInput) already.
+// in.txt (OriginalInput) already: files, and how the tool is started.
 struct Arrange {
   const ScratchDirectory& dir;
   Launch& launch;
@@ -131,7 +131,8 @@ TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   if (row.setup != nullptr) {
     Arrange arrange{dir, launch};
     row.setup(arrange);
-    if (HasFatalFailure()) return;
+    // A setup may also skip the row, saying what this machine lacks.
+    if (HasFatalFailure() || IsSkipped()) return;
   }
   // Only the scratch directory's files are read back: not /dev, /proc.
   const std::string& input = row.words[0];
