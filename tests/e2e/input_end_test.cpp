@@ -1,7 +1,6 @@
 // The input is read to its end, whatever tells where the end is: a FIFO or
 // standard input that ends when its writer closes, a file that reports
 // size 0 yet has content, a regular file that ends at its size.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +14,6 @@
 
 namespace trovel::testing {
 namespace {
-
-// The writing end of a FIFO, held open before the tool starts (O_RDWR,
-// which Linux allows without a reader): Wine opens a FIFO without waiting
-// for a writer and would otherwise find its end at once.
-int OpenFifoWriterAhead(const std::string& path) {
-  return open(path.c_str(), O_RDWR);
-}
 
 TEST(InputEndTest, FifoInputIsReadToItsEndInManyPieces) {
   ScratchDirectory dir;

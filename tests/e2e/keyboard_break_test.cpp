@@ -2,7 +2,6 @@
 // each row says how many blocks are fed before the break (none: the break
 // comes while the tool waits in the open of the FIFO), and whether breaks
 // were ignored when the tool started, as in a script's background job.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -76,10 +75,7 @@ TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
     std::string fed;
     int writer = -1;
     if (row.blocks_fed > 0) {
-      // Held open before the tool starts (O_RDWR, which Linux allows
-      // without a reader): Wine opens a FIFO without waiting for a
-      // writer and would otherwise find its end at once.
-      writer = open((dir / "pipe.in").c_str(), O_RDWR);
+      writer = OpenFifoWriterAhead(dir / "pipe.in");
       EXPECT_GE(writer, 0);
     }
     RunningTrovel running(launch);

@@ -1,5 +1,6 @@
 #include "tests/support/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -77,6 +78,10 @@ std::optional<std::string> RegularFileBytes(const std::string& path) {
     return std::nullopt;
   }
   return ReadFileBytes(path);
+}
+
+int OpenFifoWriterAhead(const std::string& path) {
+  return open(path.c_str(), O_RDWR);
 }
 
 }  // namespace trovel::testing
