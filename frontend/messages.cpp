@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/failures.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -65,15 +66,14 @@ void ShowProgress() { platform::WriteConsole(kProgress); }
 
 void ShowSuccess() { platform::WriteConsole(kSuccess); }
 
-void ReportError(std::string_view message, std::uint8_t code) {
-  std::string line = "\r\n** ERROR ";
-  line.append(std::to_string(code)).append(": ").append(message).append("\r\n");
-  platform::WriteConsole(line);
-  platform::EndProcess(code);
-}
-
 void ReportError(const Failure& failure) {
-  ReportError(failure.message, failure.code);
+  std::string line = "\r\n** ERROR ";
+  line.append(std::to_string(failure.code))
+      .append(": ")
+      .append(failure.message)
+      .append("\r\n");
+  platform::WriteConsole(line);
+  platform::EndProcess(failure.code);
 }
 
 }  // namespace trovel

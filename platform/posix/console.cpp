@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/posix/retry.h"
 
 namespace trovel::platform {
 
@@ -11,10 +11,8 @@ void WriteConsole(std::string_view text) {
   const char* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t put = write(STDOUT_FILENO, next, left);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t put = posix::RetryingOnSignal(
+        [&] { return write(STDOUT_FILENO, next, left); });
     if (put <= 0) {
       return;  // console failures are not detected
     }

@@ -7,14 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
 namespace trovel::platform {
 namespace {
 
 using posix::ActiveSystemCalls;
+using posix::RetryingOnSignal;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
@@ -23,11 +23,8 @@ bool StatusOf(FileHandle file, struct stat* status) {
 }
 
 int OpenRetryingOnSignal(const std::string& name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ActiveSystemCalls().open(name.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryingOnSignal(
+      [&] { return ActiveSystemCalls().open(name.c_str(), flags, mode); });
 }
 
 }  // namespace
@@ -75,19 +72,16 @@ bool TruncateFile(FileHandle file) {
   if (!S_ISREG(status.st_mode)) {
     return true;
   }
-  int result;
-  do {
-    result = ActiveSystemCalls().ftruncate(Descriptor(file), 0);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return RetryingOnSignal([&] {
+           return ActiveSystemCalls().ftruncate(Descriptor(file), 0);
+         }) == 0;
 }
 
 bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
                std::size_t* count) {
-  ssize_t got;
-  do {
-    got = ActiveSystemCalls().read(Descriptor(file), block, capacity);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = RetryingOnSignal([&] {
+    return ActiveSystemCalls().read(Descriptor(file), block, capacity);
+  });
   if (got < 0) {
     return false;
   }
@@ -97,11 +91,9 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
   while (count > 0) {
-    const ssize_t put =
-        ActiveSystemCalls().write(Descriptor(file), block, count);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t put = RetryingOnSignal([&] {
+      return ActiveSystemCalls().write(Descriptor(file), block, count);
+    });
     if (put <= 0) {
       return false;  // an error, or nothing stored: never loop on it
     }

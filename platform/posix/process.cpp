@@ -11,8 +11,6 @@
 namespace trovel::platform {
 namespace {
 
-constexpr int kBreakExitCode = 255;
-
 // A descriptor from 0 to 2 that is closed would be taken by the next open,
 // and console text would then be written into that file.
 void OccupyStandardDescriptors() {
