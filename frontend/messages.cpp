@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "frontend/failures.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -98,15 +99,11 @@ void ShowProgress() { platform::WriteConsole(kProgress); }
 
 void ShowSuccess() { platform::WriteConsole(kSuccess); }
 
-void ReportError(std::string_view message, std::uint8_t code) {
-  // The line break first ends the progress line.
-  const ErrorLine line = MakeErrorLine("\r\n", message, code);
-  platform::WriteConsole(std::string_view(line.bytes, line.length));
-  platform::EndProcess(code);
-}
-
 void ReportError(const Failure& failure) {
-  ReportError(failure.message, failure.code);
+  // The line break first ends the progress line.
+  const ErrorLine line = MakeErrorLine("\r\n", failure.message, failure.code);
+  platform::WriteConsole(std::string_view(line.bytes, line.length));
+  platform::EndProcess(failure.code);
 }
 
 void ReportErrorAside(const Failure& failure, bool error_stream_is_run_file) {

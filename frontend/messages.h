@@ -2,29 +2,20 @@
 #ifndef TROVEL_FRONTEND_MESSAGES_H_
 #define TROVEL_FRONTEND_MESSAGES_H_
 
-#include <cstdint>
-#include <string_view>
+// The failures and their error lines are in failures.h.
+#include "frontend/failures.h"
+#include "platform/process.h"
 
 namespace trovel {
 
 inline constexpr int kExitSuccess = 0;  // also --help, -h and --version
-inline constexpr int kExitUsage = 255;  // also a keyboard break
-
-// The five failures of a conversion run.
-struct Failure {
-  std::string_view message;
-  std::uint8_t code;
-};
-inline constexpr Failure kNotEnoughMemory{"not enough memory.", 1};
-inline constexpr Failure kCantOpenInput{"can't open input file.", 2};
-inline constexpr Failure kCantWriteOutput{"can't write output file.", 3};
-inline constexpr Failure kReadError{"read error.", 4};
-inline constexpr Failure kWriteError{"write error.", 5};
+// The usage text ends the run with the code of a keyboard break.
+inline constexpr int kExitUsage = platform::kBreakExitCode;
 
 // The three banner lines.
 void ShowBanner();
 
-// The usage text, then the end of the process with exit code 255.
+// The usage text, then the end of the process with kExitUsage.
 [[noreturn]] void ShowUsage();
 
 // The usage text asked for by name (--help, -h), then the end of the
@@ -41,19 +32,6 @@ void ShowProgress();
 
 // "done." on the progress line, an empty line, "Everything seems to be OK.".
 void ShowSuccess();
-
-// The error line ("** ERROR 2: can't open input file."), then the end of
-// the process with `code`. Nothing is closed, deleted or rolled back.
-[[noreturn]] void ReportError(std::string_view message, std::uint8_t code);
-[[noreturn]] void ReportError(const Failure& failure);
-
-// A run refused before anything was printed, because its console is one of
-// its files: standard output gets nothing, and the error line alone
-// ("** ERROR 3: can't write output file.") goes to standard error, unless
-// `error_stream_is_run_file`; then it goes nowhere. Ends the process with
-// the failure's code.
-[[noreturn]] void ReportErrorAside(const Failure& failure,
-                                   bool error_stream_is_run_file);
 
 }  // namespace trovel
 

@@ -6,10 +6,13 @@
 
 namespace trovel::platform {
 
+// The exit code of a run that a keyboard break ended.
+inline constexpr int kBreakExitCode = 255;
+
 // Make the process ready before anything is opened: keep standard input,
 // output and error occupied (so no file the tool opens can take their
 // place and receive console text), let a keyboard break end the run with
-// exit code 255 (unless breaks were ignored when the process started), and
+// kBreakExitCode (unless breaks were ignored when the process started), and
 // let a file-size limit or a closed console fail a write instead of killing
 // the process.
 void PrepareProcess();

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frontend/messages.h"
+#include "frontend/failures.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -95,14 +95,15 @@ bool InputEnded(FileHandle input, std::size_t bytes_read, EndOfInput* end) {
     return true;
   }
   end->position += bytes_read;
-  const platform::InputExtent& extent = end->last_reported;
-  if (extent.has_size && end->position < extent.size) {
+  if (end->last_reported.has_size && end->position < end->last_reported.size) {
     return false;
   }
-  if (!platform::QueryInputExtent(input, &end->last_reported)) {
+  platform::InputExtent now;
+  if (!platform::QueryInputExtent(input, &now)) {
     ReportError(kReadError);
   }
-  return extent.has_size && end->position >= extent.size;
+  end->last_reported = now;
+  return now.has_size && end->position >= now.size;
 }
 
 void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/posix/retry.h"
 
 namespace trovel::platform {
 namespace {
@@ -41,10 +41,8 @@ void WriteAll(int fd, std::string_view text) {
   const char* next = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t put = write(fd, next, left);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t put =
+        posix::RetryingOnSignal([&] { return write(fd, next, left); });
     if (put <= 0) {
       return;  // console failures are not detected
     }

@@ -7,14 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
 namespace trovel::platform {
 namespace {
 
 using posix::ActiveSystemCalls;
+using posix::RetryingOnSignal;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
@@ -46,11 +46,8 @@ int AboveStandardStreams(int fd) {
 }
 
 int OpenRetryingOnSignal(const char* name, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ActiveSystemCalls().open(name, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return AboveStandardStreams(fd);
+  return AboveStandardStreams(RetryingOnSignal(
+      [&] { return ActiveSystemCalls().open(name, flags, mode); }));
 }
 
 }  // namespace
@@ -123,18 +120,15 @@ bool TruncateFile(FileHandle file, const FileIdentity& identity) {
   if (!identity.regular) {
     return true;
   }
-  int result;
-  do {
-    result = ActiveSystemCalls().ftruncate(Descriptor(file), 0);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  return RetryingOnSignal([&] {
+           return ActiveSystemCalls().ftruncate(Descriptor(file), 0);
+         }) == 0;
 }
 bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
                std::size_t* count) {
-  ssize_t got;
-  do {
-    got = ActiveSystemCalls().read(Descriptor(file), block, capacity);
-  } while (got < 0 && errno == EINTR);
+  const ssize_t got = RetryingOnSignal([&] {
+    return ActiveSystemCalls().read(Descriptor(file), block, capacity);
+  });
   if (got < 0) {
     return false;
   }
@@ -144,11 +138,9 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
   while (count > 0) {
-    const ssize_t put =
-        ActiveSystemCalls().write(Descriptor(file), block, count);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t put = RetryingOnSignal([&] {
+      return ActiveSystemCalls().write(Descriptor(file), block, count);
+    });
     if (put <= 0) {
       return false;  // an error, or nothing stored: never loop on it
     }

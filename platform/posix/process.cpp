@@ -13,8 +13,6 @@
 namespace trovel::platform {
 namespace {
 
-constexpr int kBreakExitCode = 255;
-
 // A descriptor from 0 to 2 that is closed would be taken by the next open.
 // It is filled with /dev/null where there is one; where there is none (a
 // minimal chroot or container), the files of the tool move above 2 by

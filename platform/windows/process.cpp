@@ -15,15 +15,13 @@
 namespace trovel::platform {
 namespace {
 
-constexpr UINT kBreakExitCode = 255;
-
 // The system runs this in a thread of its own. Nothing is buffered, so the
 // process ends at once, as the POSIX side does with _exit. When Ctrl-C was
 // already ignored as the process started (inherited from a parent that
 // ignores it), the system does not call handlers for it: it stays ignored.
 BOOL WINAPI EndRunOnBreak(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    TerminateProcess(GetCurrentProcess(), kBreakExitCode);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(kBreakExitCode));
   }
   return FALSE;  // closing the console, logoff, shutdown: the system's way
 }

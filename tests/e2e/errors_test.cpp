@@ -1,7 +1,7 @@
 // The failures of a run that its names cause, each with its screen, its
 // exit code, and what it leaves behind: an input never changed, no output
 // where none may be. Faults of files, devices and the system are rows of
-// the fault table in faults_test.cpp.
+// the fault tables (fault_table.h).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

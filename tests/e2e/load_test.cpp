@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "tests/e2e/harness.h"
-#include "tests/support/run_invariant.h"
 
 namespace trovel::testing {
 namespace {
@@ -23,24 +22,27 @@ TEST(LoadTest, SixtyFourRunsAtOnceLargeBesideSmallAllExact) {
     WriteFileBytes(dir / ("in" + std::to_string(i) + ".txt"), inputs.back());
   }
 
-  std::vector<std::unique_ptr<RunningTrovel>> runs;
+  // Each run is watched on its own files; the directory's entries change
+  // with every other run, so they are not.
+  std::vector<Observer> observers;
+  std::vector<Words> commands;
   for (std::size_t i = 0; i < kRuns; ++i) {
     const std::string n = std::to_string(i);
-    Words words = {"in" + n + ".txt", "out" + n + ".txt"};
-    if (i % 2 == 1) words.push_back("/BACK");
+    commands.push_back({"in" + n + ".txt", "out" + n + ".txt"});
+    if (i % 2 == 1) commands.back().push_back("/BACK");
+    observers.emplace_back(
+        Watched{"", dir / commands[i][0], dir / commands[i][1],
+                i % 2 == 1 ? Direction::kWin2Dos : Direction::kDos2Win});
+  }
+  std::vector<std::unique_ptr<RunningTrovel>> runs;
+  for (const Words& words : commands) {
     runs.push_back(std::make_unique<RunningTrovel>(Launch{words, dir.path()}));
   }
 
   for (std::size_t i = 0; i < kRuns; ++i) {
     const std::string n = std::to_string(i);
     const Outcome outcome = runs[i]->Wait(std::chrono::seconds(120));
-    RunEvidence evidence;
-    evidence.exit_code = outcome.exit_code;
-    evidence.screen = AfterBanner(outcome.console);
-    evidence.direction = i % 2 == 1 ? Direction::kWin2Dos : Direction::kDos2Win;
-    evidence.source = inputs[i];
-    evidence.input_after = RegularFileBytes(dir / ("in" + n + ".txt"));
-    evidence.output_after = RegularFileBytes(dir / ("out" + n + ".txt"));
+    const RunEvidence evidence = observers[i].After(EndOf(outcome));
     SCOPED_TRACE("run " + n + " of " + std::to_string(inputs[i].size()) +
                  " bytes");
     EXPECT_EQ(outcome.exit_code, 0);

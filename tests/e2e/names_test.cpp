@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
-#include "tests/support/run_invariant.h"
 
 namespace trovel::testing {
 namespace {
@@ -117,19 +116,12 @@ TEST_P(NameTest, EndsAsTheRulesSay) {
       windows && c.windows_code != kSameOnWindows ? c.windows_code : c.code;
   ScratchDirectory dir;
   WriteFileBytes(dir / c.input, PatternBytes(40000));
-  RunEvidence evidence;
-  evidence.direction = c.direction;
-  evidence.source = ReadFileBytes(dir / c.input);
-  evidence.output_before = RegularFileBytes(dir / c.output);
-  evidence.entries_before = dir.Entries();
-
-  const Outcome outcome = RunTrovel({c.words, dir.path()});
-
-  evidence.exit_code = outcome.exit_code;
-  evidence.screen = AfterBanner(outcome.console);
-  evidence.input_after = RegularFileBytes(dir / c.input);
-  evidence.output_after = RegularFileBytes(dir / c.output);
-  evidence.entries_after = dir.Entries();
+  Outcome outcome;
+  const RunEvidence evidence =
+      Observe({dir.path(), dir / c.input, dir / c.output, c.direction}, [&] {
+        outcome = RunTrovel({c.words, dir.path()});
+        return EndOf(outcome);
+      });
   EXPECT_EQ(outcome.exit_code, code);
   EXPECT_EQ(outcome.errors, "");
   ExpectRunInvariant(evidence);

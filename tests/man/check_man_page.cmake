@@ -1,10 +1,12 @@
 # Checks the manual page: groff renders it without a single warning, for a
-# UTF-8 terminal and a plain ASCII one; its header names the project's
-# version; and it shows every error line the tool can print, word for word.
+# UTF-8 terminal and a plain ASCII one; and its header names the project's
+# version. Writes the text as a reader sees it to RENDERED, for the test
+# that looks for every error line there (error_lines_test.cpp).
 #
-#   cmake -DPAGE=<trovel.1> -DMESSAGES=<messages.h> -DVERSION=<x.y>
+#   cmake -DPAGE=<trovel.1> -DVERSION=<x.y> -DRENDERED=<file>
 #         -P check_man_page.cmake
 # Prints "SKIPPED: ..." (the test's skip pattern) when groff is missing.
+file(REMOVE "${RENDERED}")
 find_program(GROFF groff)
 if(NOT GROFF)
   message("SKIPPED: groff is not installed, so the page cannot be checked")
@@ -38,21 +40,4 @@ if(NOT result EQUAL 0)
 endif()
 string(REGEX REPLACE "[ \n]+" " " rendered "${rendered}")
 
-file(READ "${MESSAGES}" header_text)
-string(REGEX MATCHALL "Failure k[A-Za-z]+{\"[^\"]*\", [0-9]+}" failures
-       "${header_text}")
-if(failures STREQUAL "")
-  message(FATAL_ERROR "no failure found in ${MESSAGES}: update this check")
-endif()
-set(missing "")
-foreach(failure IN LISTS failures)
-  string(REGEX REPLACE ".*{\"([^\"]*)\", ([0-9]+)}" "** ERROR \\2: \\1" line
-         "${failure}")
-  string(FIND "${rendered}" "${line}" at)
-  if(at LESS 0)
-    string(APPEND missing "\n  ${line}")
-  endif()
-endforeach()
-if(NOT missing STREQUAL "")
-  message(FATAL_ERROR "the page does not show these error lines:${missing}")
-endif()
+file(WRITE "${RENDERED}" "${rendered}")

@@ -1,5 +1,6 @@
-// The console texts after the banner, with CR LF line breaks, as a run
-// ends: success, the usage text, an error, a keyboard break.
+// The console texts, with CR LF line breaks: the banner's shape, and the
+// texts after it as a run ends: success, the usage text, an error, a
+// keyboard break.
 #ifndef TROVEL_TESTS_SUPPORT_SCREENS_H_
 #define TROVEL_TESTS_SUPPORT_SCREENS_H_
 
@@ -44,6 +45,14 @@ inline std::string ErrorMessage(int code) {
       return "";
   }
 }
+
+// The first line of the banner.
+extern const char kBannerFirstLine[];
+
+// Splits off the three banner lines, checking their shape: the first as
+// documented, the second naming the build date, the third non-empty.
+// Returns the text after the banner.
+std::string AfterBanner(const std::string& console);
 
 }  // namespace trovel::testing
 

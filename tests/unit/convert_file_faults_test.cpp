@@ -1,330 +1,395 @@
-// ConvertFile under faults that no real file shows on demand: the system
+// A whole run under faults that no real file shows on demand: the system
 // calls of the platform layer are replaced with ones that fail, are
-// interrupted or store less. ReportError ends the process, so each run is
-// a death test; the files it leaves are then checked against the run
-// invariant.
+// interrupted, store less or report another size. The fake calls know
+// which descriptor is the input and which the output (by the name each was
+// opened with), so a fault is named by role and moment: "the size query of
+// the input fails after the first block", never "the third fstat". A run
+// ends the process, so each row is a death test that drives RunTranscoder;
+// the files it leaves are then checked against the run invariant.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
+#include <map>
+#include <vector>
 
+#include "frontend/driver.h"
 #include "frontend/messages.h"
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
-#include "tests/support/run_invariant.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/observe.h"
+#include "tests/support/output_holds.h"
+#include "tests/support/screens.h"
 #include "transcode/convert_file.h"
 
 namespace trovel {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::posix::ActiveSystemCalls;
 using platform::posix::RealSystemCalls;
 using platform::posix::SystemCalls;
-using testing::FileState;
-using testing::RunEvidence;
+using testing::Bytes;
+using testing::kAnyOutput;
+using testing::kNoOutput;
+using testing::OutputHolds;
 
-// How many calls of each kind a run has made so far. The faulty calls run
-// in the child of the death test only, so every run starts from zero.
-struct CallCounts {
-  int opens = 0;
-  int reads = 0;
-  int writes = 0;
-  int fstats = 0;
-  int ftruncates = 0;
-  int closes = 0;
+constexpr char kInputName[] = "in.txt";
+constexpr char kOutputName[] = "out.txt";
+
+// Whose call it is: the input's, the output's, or neither (the buffer).
+enum class Role { kInput, kOutput, kNeither, kAny };
+enum class Call { kOpen, kRead, kWrite, kStatus, kTruncate, kClose, kAllocate };
+
+// When a fault strikes, counted on the calls of its own role and kind, or
+// on the blocks of the input read so far.
+struct Moment {
+  enum Kind {
+    kAlways,
+    kOnCall,
+    kFromCall,
+    kOddCalls,
+    kBeforeBlocks,
+    kAfterBlocks
+  };
+  Kind kind;
+  int number = 0;
 };
-CallCounts calls_made;
+constexpr Moment kAlways{Moment::kAlways};
+constexpr Moment OnCall(int n) { return {Moment::kOnCall, n}; }
+constexpr Moment FromCall(int n) { return {Moment::kFromCall, n}; }
+constexpr Moment kFirstOfEachTwo{Moment::kOddCalls};  // calls 1, 3, 5...
+constexpr Moment UntilBlocks(int n) { return {Moment::kBeforeBlocks, n}; }
+constexpr Moment AfterBlocks(int n) { return {Moment::kAfterBlocks, n}; }
 
-const SystemCalls& Real() { return RealSystemCalls(); }
-
-ssize_t Fail(int error) {
-  errno = error;
-  return -1;
+// What the struck call does instead.
+struct Effect {
+  enum Kind {
+    kFail,            // nothing done; -1 (nullptr) with `value` as errno
+    kFailAfterDoing,  // done, then reported failed with `value` as errno
+    kStoreAtMost,     // a read or write of at most `value` bytes
+    kStoreNothing,    // a write that stores nothing and reports no error
+    kReportAtMost,    // a status whose size is at most `value`
+    kReportMore,      // a status whose size is `value` more than it is
+  };
+  Kind kind;
+  long value = 0;
+};
+constexpr Effect Fail(int error) { return {Effect::kFail, error}; }
+constexpr Effect FailAfterDoing(int error) {
+  return {Effect::kFailAfterDoing, error};
 }
-
-// The faults, each planted into the table before the run.
-
-void NoMemory(SystemCalls& calls) {
-  calls.aligned_alloc = [](std::size_t, std::size_t) -> void* {
-    return nullptr;
-  };
+constexpr Effect StoreAtMost(long bytes) {
+  return {Effect::kStoreAtMost, bytes};
 }
-
-void InputStatusUnknown(SystemCalls& calls) {
-  calls.fstat = [](int fd, struct stat* status) {
-    return ++calls_made.fstats == 1 ? static_cast<int>(Fail(EIO))
-                                    : Real().fstat(fd, status);
-  };
+constexpr Effect kStoreNothing{Effect::kStoreNothing};
+constexpr Effect ReportAtMost(long bytes) {
+  return {Effect::kReportAtMost, bytes};
 }
+constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
 
-void NoRoomForTheOutput(SystemCalls& calls) {
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    return (flags & O_CREAT) != 0 ? static_cast<int>(Fail(ENOSPC))
-                                  : Real().open(path, flags, mode);
-  };
-}
+struct Fault {
+  Role role;
+  Call call;
+  Moment when;
+  Effect effect;
+};
 
-// The second status query is the existing output's, when it is compared
-// with the input (whose status came with its open): a file that cannot be
-// compared is taken to be the input.
-void OutputCannotBeCompared(SystemCalls& calls) {
-  calls.fstat = [](int fd, struct stat* status) {
-    return ++calls_made.fstats == 2 ? static_cast<int>(Fail(EIO))
-                                    : Real().fstat(fd, status);
-  };
-}
-
-void OutputCannotBeEmptied(SystemCalls& calls) {
-  calls.ftruncate = [](int, off_t) { return static_cast<int>(Fail(EIO)); };
-}
-
-// Each call fails with EINTR first and goes through when it is made again.
-void EveryCallInterruptedOnce(SystemCalls& calls) {
-  calls.open = [](const char* path, int flags, mode_t mode) {
-    return ++calls_made.opens % 2 == 1 ? static_cast<int>(Fail(EINTR))
-                                       : Real().open(path, flags, mode);
-  };
-  calls.read = [](int fd, void* block, std::size_t count) {
-    return ++calls_made.reads % 2 == 1 ? Fail(EINTR)
-                                       : Real().read(fd, block, count);
-  };
-  calls.write = [](int fd, const void* block, std::size_t count) {
-    return ++calls_made.writes % 2 == 1 ? Fail(EINTR)
-                                        : Real().write(fd, block, count);
-  };
-  calls.ftruncate = [](int fd, off_t length) {
-    return ++calls_made.ftruncates % 2 == 1 ? static_cast<int>(Fail(EINTR))
-                                            : Real().ftruncate(fd, length);
-  };
-}
-
-void ShortReads(SystemCalls& calls) {
-  calls.read = [](int fd, void* block, std::size_t count) {
-    return Real().read(fd, block, std::min<std::size_t>(count, 1000));
-  };
-}
-
-void OneByteWrites(SystemCalls& calls) {
-  calls.write = [](int fd, const void* block, std::size_t count) {
-    return Real().write(fd, block, std::min<std::size_t>(count, 1));
-  };
-}
-
-// The input reports more than it holds, as a file does that another
-// program cuts short while it is read.
-void SizeLargerThanContent(SystemCalls& calls) {
-  calls.fstat = [](int fd, struct stat* status) {
-    const int result = Real().fstat(fd, status);
-    status->st_size += 5000;
-    return result;
-  };
-}
-
-// A file that grows while it is read: the first end test (the second
-// status query, after that of the open; a new output is asked nothing)
-// sees 40000 bytes, the later ones all 100000. The run must read on past
-// the first size it was told.
-void SizeGrowsWhileRead(SystemCalls& calls) {
-  calls.fstat = [](int fd, struct stat* status) {
-    const int result = Real().fstat(fd, status);
-    if (++calls_made.fstats <= 2 && status->st_size > 40000) {
-      status->st_size = 40000;
-    }
-    return result;
-  };
-}
-
-void ReadFailsAtOnce(SystemCalls& calls) {
-  calls.read = [](int, void*, std::size_t) { return Fail(EIO); };
-}
-
-void ReadFailsAfterTwoBlocks(SystemCalls& calls) {
-  calls.read = [](int fd, void* block, std::size_t count) {
-    return ++calls_made.reads > 2 ? Fail(EIO) : Real().read(fd, block, count);
-  };
-}
-
-void SizeQueryFailsAfterFirstBlock(SystemCalls& calls) {
-  calls.read = [](int fd, void* block, std::size_t count) {
-    ++calls_made.reads;
-    return Real().read(fd, block, count);
-  };
-  calls.fstat = [](int fd, struct stat* status) {
-    return calls_made.reads > 0 ? static_cast<int>(Fail(EIO))
-                                : Real().fstat(fd, status);
-  };
-}
-
-void WriteFailsAfterTwoBlocks(SystemCalls& calls) {
-  calls.write = [](int fd, const void* block, std::size_t count) {
-    return ++calls_made.writes > 2 ? Fail(ENOSPC)
-                                   : Real().write(fd, block, count);
-  };
-}
-
-// The third write stores 1000 bytes, as a write does that fills the disk;
-// the next one, for the rest of that block, fails.
-void ShortWriteThenFailure(SystemCalls& calls) {
-  calls.write = [](int fd, const void* block, std::size_t count) {
-    const int call = ++calls_made.writes;
-    if (call == 3) return Real().write(fd, block, 1000);
-    return call > 3 ? Fail(ENOSPC) : Real().write(fd, block, count);
-  };
-}
-
-// From the third write on nothing is stored and no error is given. A run
-// that kept trying would never end; it is stopped with a code of its own.
-constexpr int kLooped = 99;
-void WritesStoreNothing(SystemCalls& calls) {
-  calls.write = [](int fd, const void* block, std::size_t count) {
-    const int call = ++calls_made.writes;
-    if (call > 100) _exit(kLooped);
-    return call > 2 ? 0 : Real().write(fd, block, count);
-  };
-}
-
-// The second close is the output's. As on a network share, the file is
-// closed, but the close reports that the data did not fit.
-void OutputCloseFails(SystemCalls& calls) {
-  calls.close = [](int fd) {
-    const int result = Real().close(fd);
-    return ++calls_made.closes == 2 ? static_cast<int>(Fail(EDQUOT)) : result;
-  };
-}
-
-struct FaultCase {
+struct FaultRow {
   const char* title;
-  void (*plant)(SystemCalls& calls);
   std::size_t input_size;
   bool old_output;  // a file of the output's name is there before the run
+  std::vector<Fault> faults;
   int code;
-  std::size_t kept;  // bytes in the output after a run that wrote any
+  OutputHolds output;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.title; }
 
 constexpr std::size_t kBlock = BlockSize;
 
-const FaultCase kFaultCases[] = {
-    {"NoMemory", NoMemory, 70000, true, 1, 0},
-    {"InputStatusUnknown", InputStatusUnknown, 70000, false, 2, 0},
-    {"NoRoomForTheOutput", NoRoomForTheOutput, 70000, false, 3, 0},
-    {"OutputCannotBeCompared", OutputCannotBeCompared, 70000, true, 3, 0},
-    {"OutputCannotBeEmptied", OutputCannotBeEmptied, 70000, true, 3, 0},
-    {"EveryCallInterruptedOnce", EveryCallInterruptedOnce, 100000, true, 0,
-     100000},
-    {"ShortReads", ShortReads, 70000, false, 0, 70000},
-    {"OneByteWrites", OneByteWrites, 70000, false, 0, 70000},
-    {"SizeLargerThanContent", SizeLargerThanContent, 70000, false, 0, 70000},
-    {"SizeGrowsWhileRead", SizeGrowsWhileRead, 100000, false, 0, 100000},
-    {"ReadFailsAtOnce", ReadFailsAtOnce, 70000, true, 4, 0},
-    {"ReadFailsAfterTwoBlocks", ReadFailsAfterTwoBlocks, 100000, false, 4,
-     2 * kBlock},
-    {"SizeQueryFailsAfterFirstBlock", SizeQueryFailsAfterFirstBlock, 100000,
-     false, 4, kBlock},
-    {"WriteFailsAfterTwoBlocks", WriteFailsAfterTwoBlocks, 100000, false, 5,
-     2 * kBlock},
-    {"ShortWriteThenFailure", ShortWriteThenFailure, 100000, false, 5,
-     2 * kBlock + 1000},
-    {"WritesStoreNothing", WritesStoreNothing, 100000, false, 5, 2 * kBlock},
-    {"OutputCloseFails", OutputCloseFails, 100000, false, 5, 100000},
+// clang-format off
+const FaultRow kFaultRows[] = {
+    // title, input size, old output; faults (role, call, when, effect);
+    // code, what the output holds
+    {"NoMemory", 70000, true,
+     {{Role::kAny, Call::kAllocate, kAlways, Fail(ENOMEM)}},
+     1, kAnyOutput},
+    {"InputStatusUnknown", 70000, false,
+     {{Role::kInput, Call::kStatus, kAlways, Fail(EIO)}},
+     2, kNoOutput},
+    {"NoRoomForTheOutput", 70000, false,
+     {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
+     3, kNoOutput},
+    // An output whose status cannot be read when it is compared with the
+    // input cannot be told from the input, so it is taken to be the input.
+    // Only that first query fails: no later one may be what refuses.
+    {"OutputCannotBeCompared", 70000, true,
+     {{Role::kOutput, Call::kStatus, OnCall(1), Fail(EIO)}},
+     3, kAnyOutput},
+    {"OutputCannotBeEmptied", 70000, true,
+     {{Role::kOutput, Call::kTruncate, kAlways, Fail(EIO)}},
+     3, kAnyOutput},
+    // Each call fails with EINTR first and goes through when made again.
+    {"EveryCallInterruptedOnce", 100000, true,
+     {{Role::kAny, Call::kOpen, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)}},
+     0, Bytes(100000)},
+    {"ShortReads", 70000, false,
+     {{Role::kInput, Call::kRead, kAlways, StoreAtMost(1000)}},
+     0, Bytes(70000)},
+    {"OneByteWrites", 70000, false,
+     {{Role::kOutput, Call::kWrite, kAlways, StoreAtMost(1)}},
+     0, Bytes(70000)},
+    // The input reports more than it holds, as a file does that another
+    // program cuts short while it is read.
+    {"SizeLargerThanContent", 70000, false,
+     {{Role::kInput, Call::kStatus, kAlways, ReportMore(5000)}},
+     0, Bytes(70000)},
+    // A file that grows while it is read: until two blocks are read it
+    // reports 40000 bytes, then all 100000. The run must read on past the
+    // first size it was told.
+    {"SizeGrowsWhileRead", 100000, false,
+     {{Role::kInput, Call::kStatus, UntilBlocks(2), ReportAtMost(40000)}},
+     0, Bytes(100000)},
+    {"ReadFailsAtOnce", 70000, true,
+     {{Role::kInput, Call::kRead, kAlways, Fail(EIO)}},
+     4, Bytes(0)},
+    {"ReadFailsAfterTwoBlocks", 100000, false,
+     {{Role::kInput, Call::kRead, AfterBlocks(2), Fail(EIO)}},
+     4, Bytes(2 * kBlock)},
+    {"SizeQueryFailsAfterFirstBlock", 100000, false,
+     {{Role::kInput, Call::kStatus, AfterBlocks(1), Fail(EIO)}},
+     4, Bytes(kBlock)},
+    {"WriteFailsAfterTwoBlocks", 100000, false,
+     {{Role::kOutput, Call::kWrite, FromCall(3), Fail(ENOSPC)}},
+     5, Bytes(2 * kBlock)},
+    // The third write stores 1000 bytes, as a write does that fills the
+    // disk; the next one, for the rest of that block, fails.
+    {"ShortWriteThenFailure", 100000, false,
+     {{Role::kOutput, Call::kWrite, OnCall(3), StoreAtMost(1000)},
+      {Role::kOutput, Call::kWrite, FromCall(4), Fail(ENOSPC)}},
+     5, Bytes(2 * kBlock + 1000)},
+    // From the third write on nothing is stored and no error is given.
+    {"WritesStoreNothing", 100000, false,
+     {{Role::kOutput, Call::kWrite, FromCall(3), kStoreNothing}},
+     5, Bytes(2 * kBlock)},
+    // As on a network share: the file is closed, but the close reports
+    // that the data did not fit.
+    {"OutputCloseFails", 100000, false,
+     {{Role::kOutput, Call::kClose, kAlways, FailAfterDoing(EDQUOT)}},
+     5, Bytes(100000)},
 };
+// clang-format on
 
-FileState ReadIfThere(const fs::path& path) {
-  if (!fs::exists(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// The state of the fake calls. They run in the child of the death test
+// only, so every run starts from here.
+struct FakeState {
+  const std::vector<Fault>* faults = nullptr;
+  std::map<int, Role> roles;  // of the open descriptors
+  std::map<std::pair<Role, Call>, int> calls_made;
+  int blocks_read = 0;  // reads of the input that brought bytes
+  int writes_storing_nothing = 0;
+};
+FakeState fake;
+
+// A run that kept writing what stores nothing would never end; it is
+// stopped with a code of its own.
+constexpr int kLooped = 99;
+
+const SystemCalls& Real() { return RealSystemCalls(); }
+
+Role RoleOfName(const char* name) {
+  const std::string text = name;
+  if (text == kInputName) return Role::kInput;
+  if (text == kOutputName) return Role::kOutput;
+  return Role::kNeither;
 }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+Role RoleOf(int fd) {
+  const auto found = fake.roles.find(fd);
+  return found == fake.roles.end() ? Role::kNeither : found->second;
 }
 
-std::vector<std::string> EntriesOf(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
+bool Due(const Moment& when, int call_number) {
+  switch (when.kind) {
+    case Moment::kAlways:
+      return true;
+    case Moment::kOnCall:
+      return call_number == when.number;
+    case Moment::kFromCall:
+      return call_number >= when.number;
+    case Moment::kOddCalls:
+      return call_number % 2 == 1;
+    case Moment::kBeforeBlocks:
+      return fake.blocks_read < when.number;
+    case Moment::kAfterBlocks:
+      return fake.blocks_read >= when.number;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  return false;
 }
 
-std::string RandomBytes(std::size_t size) {
-  std::mt19937 random(static_cast<unsigned>(size));
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random());
-  return bytes;
+// Counts the call and returns the effect of the fault that strikes it, or
+// nullptr when the real call is made as it is.
+const Effect* Strike(Role role, Call call) {
+  const int number = ++fake.calls_made[{role, call}];
+  for (const Fault& fault : *fake.faults) {
+    if ((fault.role == role || fault.role == Role::kAny) &&
+        fault.call == call && Due(fault.when, number)) {
+      return &fault.effect;
+    }
+  }
+  return nullptr;
+}
+
+bool Is(const Effect* effect, Effect::Kind kind) {
+  return effect != nullptr && effect->kind == kind;
+}
+
+int FailWith(long error) {
+  errno = static_cast<int>(error);
+  return -1;
+}
+
+int FakeOpen(const char* path, int flags, mode_t mode) {
+  const Role role = RoleOfName(path);
+  if (const Effect* effect = Strike(role, Call::kOpen);
+      Is(effect, Effect::kFail)) {
+    return FailWith(effect->value);
+  }
+  const int fd = Real().open(path, flags, mode);
+  if (fd >= 0) fake.roles[fd] = role;
+  return fd;
+}
+
+ssize_t FakeRead(int fd, void* block, std::size_t count) {
+  const Role role = RoleOf(fd);
+  const Effect* effect = Strike(role, Call::kRead);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  if (Is(effect, Effect::kStoreAtMost)) {
+    count = std::min(count, static_cast<std::size_t>(effect->value));
+  }
+  const ssize_t got = Real().read(fd, block, count);
+  if (role == Role::kInput && got > 0) ++fake.blocks_read;
+  return got;
+}
+
+ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kWrite);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  if (Is(effect, Effect::kStoreNothing)) {
+    if (++fake.writes_storing_nothing > 100) _exit(kLooped);
+    return 0;
+  }
+  if (Is(effect, Effect::kStoreAtMost)) {
+    count = std::min(count, static_cast<std::size_t>(effect->value));
+  }
+  return Real().write(fd, block, count);
+}
+
+int FakeStatus(int fd, struct stat* status) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kStatus);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  const int result = Real().fstat(fd, status);
+  if (Is(effect, Effect::kReportAtMost)) {
+    status->st_size = std::min<off_t>(status->st_size, effect->value);
+  } else if (Is(effect, Effect::kReportMore)) {
+    status->st_size += effect->value;
+  }
+  return result;
+}
+
+int FakeTruncate(int fd, off_t length) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kTruncate);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().ftruncate(fd, length);
+}
+
+int FakeClose(int fd) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kClose);
+  fake.roles.erase(fd);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  const int result = Real().close(fd);
+  return Is(effect, Effect::kFailAfterDoing) ? FailWith(effect->value) : result;
+}
+
+void* FakeAllocate(std::size_t alignment, std::size_t size) {
+  const Effect* effect = Strike(Role::kNeither, Call::kAllocate);
+  if (Is(effect, Effect::kFail)) {
+    errno = static_cast<int>(effect->value);
+    return nullptr;
+  }
+  return Real().aligned_alloc(alignment, size);
+}
+
+void PlantFakes(const std::vector<Fault>& faults) {
+  fake.faults = &faults;
+  SystemCalls& calls = ActiveSystemCalls();
+  calls.open = FakeOpen;
+  calls.read = FakeRead;
+  calls.write = FakeWrite;
+  calls.fstat = FakeStatus;
+  calls.ftruncate = FakeTruncate;
+  calls.close = FakeClose;
+  calls.aligned_alloc = FakeAllocate;
 }
 
 // The run's files sit in run/; the console goes to a file beside it.
-class ConvertFileFaultTest : public ::testing::TestWithParam<FaultCase> {
+class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");  // the child sees these paths
-    std::string pattern =
-        (fs::temp_directory_path() / "trovel-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::create_directory(RunDirectory());
+    ASSERT_EQ(mkdir(RunDirectory().c_str(), 0777), 0);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  fs::path RunDirectory() const { return root_ / "run"; }
-  fs::path Input() const { return RunDirectory() / "in.txt"; }
-  fs::path Output() const { return RunDirectory() / "out.txt"; }
-  fs::path Console() const { return root_ / "console"; }
+  std::string RunDirectory() const { return root_ / "run"; }
+  std::string Input() const { return RunDirectory() + "/" + kInputName; }
+  std::string Output() const { return RunDirectory() + "/" + kOutputName; }
+  std::string Console() const { return root_ / "console"; }
 
-  // The sequence of the driver around ConvertFile, in the death test's
-  // child, with the faults planted and the console in a file.
-  [[noreturn]] void RunWithFaults(void (*plant)(SystemCalls&)) {
+  // The run as the tool makes it, in the death test's child, with the
+  // fakes planted and the console in a file.
+  [[noreturn]] void RunWithFaults(const std::vector<Fault>& faults) {
     const int console =
         open(Console().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(console, STDOUT_FILENO);
-    plant(ActiveSystemCalls());
-    ShowProgress();
-    ConvertFile(JoinedName(Input().string()), JoinedName(Output().string()),
-                false);
-    ShowSuccess();
+    if (chdir(RunDirectory().c_str()) != 0) _exit(126);
+    PlantFakes(faults);
+    const char* const arguments[] = {kInputName, kOutputName};
+    RunTranscoder(WordsFromArguments(arguments, 2));
     platform::EndProcess(kExitSuccess);
   }
 
-  fs::path root_;
+  testing::ScratchDirectory root_;
 };
 
 TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const FaultCase& c = GetParam();
-  RunEvidence run;
-  run.source = RandomBytes(c.input_size);
-  WriteBytes(Input(), run.source);
-  if (c.old_output) WriteBytes(Output(), "an old output of other content");
-  run.output_before = ReadIfThere(Output());
-  run.entries_before = EntriesOf(RunDirectory());
-
-  EXPECT_EXIT(RunWithFaults(c.plant), ::testing::ExitedWithCode(c.code), "^$");
-  if (HasFailure()) return;  // the files say nothing about another end
-
-  run.exit_code = c.code;
-  run.screen = ReadIfThere(Console());
-  run.input_after = ReadIfThere(Input());
-  run.output_after = ReadIfThere(Output());
-  run.entries_after = EntriesOf(RunDirectory());
-  testing::ExpectRunInvariant(run);
-  if (c.code == 0 || c.code == 4 || c.code == 5) {
-    ASSERT_TRUE(run.output_after.has_value());
-    EXPECT_EQ(run.output_after->size(), c.kept);
+  const FaultRow& row = GetParam();
+  testing::WriteFileBytes(Input(), testing::PatternBytes(row.input_size));
+  if (row.old_output) {
+    testing::WriteFileBytes(Output(), "an old output of other content");
   }
+
+  const testing::Observer observer({RunDirectory(), Input(), Output()});
+  EXPECT_EXIT(RunWithFaults(row.faults), ::testing::ExitedWithCode(row.code),
+              "^$");
+  if (HasFailure()) return;  // the files say nothing about another end
+  testing::RunEnd end;
+  end.exit_code = row.code;
+  end.screen = testing::AfterBanner(testing::ReadFileBytes(Console()));
+  const testing::RunEvidence run = observer.After(end);
+
+  testing::ExpectRunInvariant(run);
+  testing::ExpectOutputHolds(run, row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemFailures, ConvertFileFaultTest,
-                         ::testing::ValuesIn(kFaultCases),
-                         [](const auto& test) {
+                         ::testing::ValuesIn(kFaultRows), [](const auto& test) {
                            return std::string(test.param.title);
                          });
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "transcode/code_pages.h"
 
 namespace trovel {
@@ -18,11 +18,10 @@ namespace {
 
 constexpr std::size_t kGuard = 64;  // bytes before and after the block
 
-std::vector<std::uint8_t> RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> bytes(size);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
+// The test data of tests/support/bytes.h, as the kernels take it.
+std::vector<std::uint8_t> PatternBytes(std::size_t size, unsigned seed) {
+  const std::string bytes = testing::PatternBytes(size, seed);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 // The first differing index, or `size` when both agree.
@@ -54,7 +53,7 @@ class KernelTest : public ::testing::TestWithParam<KernelDirection> {
   // the scalar reference, and compares the whole buffer, guards included.
   void ExpectSameAsScalar(std::size_t offset, std::size_t count,
                           unsigned seed) {
-    ExpectSameAsScalar(RandomBytes(offset + count + kGuard, seed), offset,
+    ExpectSameAsScalar(PatternBytes(offset + count + kGuard, seed), offset,
                        count);
   }
 

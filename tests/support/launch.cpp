@@ -1,4 +1,4 @@
-#include "tests/e2e/harness.h"
+#include "tests/support/launch.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -9,15 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
 #include <string_view>
 #include <thread>
+
+#include "tests/support/files.h"
 
 #ifndef TROVEL_BINARY
 #error "TROVEL_BINARY must name the built tool"
@@ -28,32 +24,17 @@
 #ifndef TROVEL_TOOL_SYSTEM
 #error "TROVEL_TOOL_SYSTEM must name the system the tool is built for"
 #endif
-#ifndef TROVEL_BUILD_DATE
-#error "TROVEL_BUILD_DATE must be the date the tool was built with"
+#ifndef TROVEL_TOOL_SANITIZED
+#error "TROVEL_TOOL_SANITIZED must be 1 when the tool has the sanitizers"
 #endif
 
 namespace trovel::testing {
 namespace fs = std::filesystem;
 
-const char kBannerFirstLine[] = "TROVELLINE  version 1.02\r\n";
-
 namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
-
-std::string TemporaryRoot() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-}
-
-std::string MakeTemporaryDirectory(const std::string& prefix) {
-  std::string pattern = TemporaryRoot() + "/" + prefix + "XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp failed for " << pattern;
-  }
-  return pattern;
-}
 
 // A copy of the binary that an unprivileged user can reach: the build
 // tree may sit in a directory only root can enter.
@@ -142,9 +123,9 @@ void MoveDescriptor(int from, int to) {
           SIG_ERR) {
     ChildFails("signal");
   }
-  if (launch.file_size_limit) {
-    const rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
+  for (const auto& [resource, value] : launch.limits) {
+    const rlimit limit{value, value};
+    if (setrlimit(resource, &limit) != 0) ChildFails("setrlimit");
   }
   if (launch.umask) umask(*launch.umask);
   if (chdir(launch.working_directory.c_str()) != 0) ChildFails("chdir");
@@ -244,115 +225,16 @@ Outcome RunTrovel(const Launch& launch) {
   return running.Wait();
 }
 
-ScratchDirectory::ScratchDirectory()
-    : path_(MakeTemporaryDirectory("trovel-test-")) {
-  chmod(path_.c_str(), 0777);
-}
-
-ScratchDirectory::~ScratchDirectory() { fs::remove_all(path_); }
-
-std::string ScratchDirectory::operator/(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
-std::vector<std::string> ScratchDirectory::Entries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  // In pieces rather than by character: fast in unoptimised builds too.
-  std::string bytes;
-  std::string piece(1 << 16, '\0');
-  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
-         in.gcount() > 0) {
-    bytes.append(piece, 0, static_cast<std::size_t>(in.gcount()));
-  }
-  return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0;
-}
-
-std::optional<std::string> RegularFileBytes(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  return ReadFileBytes(path);
-}
-
-std::string PatternBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  // Every value early on, then random bytes, four from each number drawn.
-  std::size_t i = 0;
-  for (; i < size && i < 256; ++i) bytes[i] = static_cast<char>(i);
-  for (; i < size; i += 4) {
-    std::uint32_t drawn = static_cast<std::uint32_t>(random());
-    for (std::size_t k = i; k < size && k < i + 4; ++k, drawn >>= 8) {
-      bytes[k] = static_cast<char>(drawn & 0xFF);
-    }
-  }
-  return bytes;
-}
-
-std::string StraceWithInjection() {
-  // Fault injection came with strace 4.15; a run that injects nothing
-  // into `true` tells whether this one has it and may trace at all.
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=getpid", "-e",
-           "inject=getpid:retval=1", "true", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  if (child < 0 || waitpid(child, &status, 0) != child) return "";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "strace" : "";
-}
-
 bool RunningAsRoot() { return geteuid() == 0; }
 
 bool ToolIsWindowsProgram() {
   return std::string_view(TROVEL_TOOL_SYSTEM) == "Windows";
 }
 
-const char kLinuxOnly[] = "Linux-specific: ";
-
-std::string AfterBanner(const std::string& console) {
-  std::istringstream lines(console);
-  std::string banner[3];
-  std::size_t length = 0;
-  for (std::string& line : banner) {
-    std::getline(lines, line);  // keeps the CR
-    line += '\n';
-    length += line.size();
-  }
-  EXPECT_EQ(banner[0], kBannerFirstLine);
-  EXPECT_NE(banner[1].find(TROVEL_BUILD_DATE), std::string::npos)
-      << "second banner line lacks the build date: " << banner[1];
-  EXPECT_GT(banner[2].size(), 2u);
-  for (const std::string& line : banner) {
-    EXPECT_EQ(line.substr(line.size() >= 2 ? line.size() - 2 : 0), "\r\n");
-  }
-  return length <= console.size() ? console.substr(length) : std::string();
+bool ToolRunsNatively() {
+  return ToolLauncher().empty() && TROVEL_TOOL_SANITIZED == 0;
 }
+
+const char kLinuxOnly[] = "Linux-specific: ";
 
 }  // namespace trovel::testing

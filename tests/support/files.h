@@ -1,0 +1,51 @@
+// Files of a test: a scratch directory, reading and writing whole files,
+// and what a directory holds. Shared by the unit and end-to-end tests.
+#ifndef TROVEL_TESTS_SUPPORT_FILES_H_
+#define TROVEL_TESTS_SUPPORT_FILES_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trovel::testing {
+
+// A fresh directory for one test, removed at its end. Writable by the
+// unprivileged user, so the same directory serves runs as nobody.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory();
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const;
+  // The names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+// A new directory under TMPDIR (or /tmp), named from `prefix`.
+std::string MakeTemporaryDirectory(const std::string& prefix);
+
+// The names of the entries of `directory`, sorted.
+std::vector<std::string> EntriesOf(const std::string& directory);
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);  // without following links
+// The bytes of a regular file (after following links), or nullopt when
+// there is none by that name.
+std::optional<std::string> RegularFileBytes(const std::string& path);
+
+// The writing end of a FIFO, to be held open before the tool starts
+// (O_RDWR, which Linux allows without a reader): Wine opens a FIFO without
+// waiting for a writer and would otherwise find its end at once. -1 when
+// it cannot be opened.
+int OpenFifoWriterAhead(const std::string& path);
+
+}  // namespace trovel::testing
+
+#endif  // TROVEL_TESTS_SUPPORT_FILES_H_

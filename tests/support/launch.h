@@ -1,0 +1,95 @@
+// Runs the built trovel binary as a real process in a scratch directory
+// and collects what it did: exit code, console text, error output.
+#ifndef TROVEL_TESTS_SUPPORT_LAUNCH_H_
+#define TROVEL_TESTS_SUPPORT_LAUNCH_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trovel::testing {
+
+// How standard output is set up for the child.
+enum class ConsoleMode {
+  kCaptured,    // a file that the harness reads afterwards
+  kClosed,      // descriptor 1 closed at start
+  kBrokenPipe,  // a pipe whose reader has gone
+};
+
+using Words = std::vector<std::string>;
+
+// Resource limits of the child: (RLIMIT_FSIZE, 40000) is `ulimit -f`, in
+// bytes.
+using Limits = std::vector<std::pair<int, unsigned long>>;
+
+struct Launch {
+  Launch(Words words, std::string directory)
+      : arguments(std::move(words)), working_directory(std::move(directory)) {}
+
+  Words arguments;  // passed as a list: no shell
+  std::string working_directory;
+  ConsoleMode console = ConsoleMode::kCaptured;
+  int standard_input = -1;  // a descriptor to use as fd 0; -1: /dev/null
+  bool close_standard_input = false;
+  bool close_standard_error = false;
+  Limits limits;  // set before the tool starts, as `ulimit` does
+  std::optional<mode_t> umask;
+  bool ignore_keyboard_break = false;  // SIGINT ignored, as in a script
+  bool unprivileged = false;           // run as nobody (when root)
+  std::optional<Words> environment;    // replaces the inherited one
+  Words wrapper;  // a program that runs the tool, such as strace and its flags
+  std::string program;  // a helper started in place of the tool, the same way
+};
+
+struct Outcome {
+  int exit_code = -1;   // -1 when a signal ended the process
+  int signal = 0;       // the signal that ended it, or 0
+  std::string console;  // standard output (kCaptured only)
+  std::string errors;   // standard error, which must stay empty
+  bool timed_out = false;
+};
+
+class RunningTrovel {
+ public:
+  explicit RunningTrovel(const Launch& launch);
+  RunningTrovel(const RunningTrovel&) = delete;
+  RunningTrovel& operator=(const RunningTrovel&) = delete;
+  ~RunningTrovel();
+
+  pid_t pid() const { return pid_; }
+  void SendSignal(int signal);
+  // What the process has written to its console so far.
+  std::string ConsoleSoFar() const;
+  // Waits for the end of the process; kills it after `limit`.
+  Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));
+
+ private:
+  pid_t pid_ = -1;
+  std::string console_path_;
+  std::string errors_path_;
+  bool finished_ = false;
+};
+
+Outcome RunTrovel(const Launch& launch);
+
+// True when tests run as root, so unprivileged runs drop to nobody.
+bool RunningAsRoot();
+
+// The tool under test is a Windows program (trovel.exe, run under Wine).
+bool ToolIsWindowsProgram();
+
+// The tool runs natively: built for this machine, started without an
+// emulator, and without the sanitizers' run-time.
+bool ToolRunsNatively();
+
+// How the message of a case skipped for trovel.exe begins: the case needs
+// what only Linux has.
+extern const char kLinuxOnly[];
+
+}  // namespace trovel::testing
+
+#endif  // TROVEL_TESTS_SUPPORT_LAUNCH_H_
