@@ -253,11 +253,9 @@ struct ConsoleCase {
   Words words;
   std::string redirection;  // of the tool's standard streams, in sh
   int code;
-  // What the named files hold afterwards; the success screen is the
-  // banner and kSuccessScreenTail. Missing files are nullopt.
-  bool refusal_on_error_stream;
-  std::string console_file;  // the regular file that was the console
-  bool console_gets_screen;
+  bool refusal_on_error_stream;  // the refusal line on standard error
+  std::string console_file;      // the regular file that was the console
+  bool console_gets_screen;      // it gains the banner and the success tail
 };
 
 void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.title; }
