@@ -43,7 +43,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench
+cmake --build build/bench
 
 bin=build/bench
 "$bin/bench/trovel_kernels_bench" \

@@ -2,10 +2,11 @@
 # same rules serve an install into any prefix and the packages.
 #
 #   bin/trovel
-#   share/man/man1/trovel.1.gz      (trovel.1 when gzip is missing)
+#   share/man/man1/trovel.1.gz
 #   share/doc/trovel/README.md, LICENSE
 #
-# and for Windows trovel.exe, README.md and LICENSE at the top.
+# and for Windows trovel.exe, README.txt and LICENSE.txt at the top, the two
+# texts with Windows line ends (packaging/windows/TextFile.cmake).
 #
 # The tests are never installed.
 include(GNUInstallDirs)
@@ -17,41 +18,60 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
 
-# Windows (the zip): the program, its README and its licence side by side.
+# A file of the source tree made into a file of the build tree by a cmake
+# script, in the default build: `trovel_build_file(<source> <output>
+# <target> <script> [<-Dname=value>...])` runs the script with
+# -DINPUT=<source> -DOUTPUT=<output> and the extra definitions.
+function(trovel_build_file source output target_name script)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${CMAKE_COMMAND}" ${ARGN}
+            "-DINPUT=${PROJECT_SOURCE_DIR}/${source}" "-DOUTPUT=${output}"
+            -P "${script}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/${source}" "${script}"
+    COMMENT "Making ${output} from ${source}"
+    VERBATIM)
+  add_custom_target(${target_name} ALL DEPENDS "${output}")
+endfunction()
+
+# Windows (the zip): the program, its README and its licence side by side,
+# as texts that Notepad shows.
 if(WIN32)
+  set(text_script "${PROJECT_SOURCE_DIR}/packaging/windows/TextFile.cmake")
+  trovel_build_file(README.md "${PROJECT_BINARY_DIR}/windows/README.txt"
+                    trovel_readme_txt "${text_script}" -DBOM=ON)
+  trovel_build_file(LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
+                    trovel_license_txt "${text_script}" -DBOM=OFF)
   install(TARGETS trovel RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
-else()
-  install(TARGETS trovel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  install(FILES "${PROJECT_BINARY_DIR}/windows/README.txt"
+                "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
+          DESTINATION .)
+  return()
 endif()
 
-# A file of the source tree compressed with gzip -9n into the build tree,
-# made by the default build. Sets out_var to the compressed file.
+install(TARGETS trovel RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+# README.md as it is; the Debian package ships it compressed instead
+# (packaging/Packaging.cmake), so it is a component of its own.
+install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+        COMPONENT readme)
+
+find_program(TROVEL_GZIP gzip)
+if(NOT TROVEL_GZIP)
+  message(FATAL_ERROR "gzip is needed to compress the manual page: install "
+                      "it (apt-get install gzip) or set TROVEL_GZIP to it")
+endif()
+
+# A file of the source tree compressed with gzip -9n into the build tree.
+# Sets out_var to the compressed file.
 function(trovel_gzip_file source target_name out_var)
   get_filename_component(name "${source}" NAME)
   set(compressed "${PROJECT_BINARY_DIR}/compressed/${name}.gz")
-  add_custom_command(
-    OUTPUT "${compressed}"
-    COMMAND "${CMAKE_COMMAND}" -DGZIP=${TROVEL_GZIP}
-            -DINPUT=${PROJECT_SOURCE_DIR}/${source} -DOUTPUT=${compressed}
-            -P "${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake"
-    DEPENDS "${PROJECT_SOURCE_DIR}/${source}"
-            "${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake"
-    COMMENT "Compressing ${source}"
-    VERBATIM)
-  add_custom_target(${target_name} ALL DEPENDS "${compressed}")
+  trovel_build_file("${source}" "${compressed}" ${target_name}
+                    "${PROJECT_SOURCE_DIR}/cmake/GzipFile.cmake"
+                    "-DGZIP=${TROVEL_GZIP}")
   set(${out_var} "${compressed}" PARENT_SCOPE)
 endfunction()
 
-find_program(TROVEL_GZIP gzip)
-# The manual page; on Windows the README is the documentation.
-if(NOT WIN32)
-  if(TROVEL_GZIP)
-    trovel_gzip_file(man/trovel.1 trovel_manual manual)
-  else()
-    message(STATUS "gzip not found: the manual page is installed uncompressed")
-    set(manual "${PROJECT_SOURCE_DIR}/man/trovel.1")
-  endif()
-  install(FILES "${manual}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-endif()
+trovel_gzip_file(man/trovel.1 trovel_manual manual)
+install(FILES "${manual}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

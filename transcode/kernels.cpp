@@ -1,10 +1,10 @@
 #include "transcode/kernels.h"
 
 #include "transcode/code_pages.h"
-#if defined(TROVEL_X86_KERNELS)
+#if defined(__x86_64__) || defined(_M_X64)
 #include "transcode/kernels_x86.h"
 #endif
-#if defined(TROVEL_ARM_KERNELS)
+#if defined(__aarch64__) || defined(_M_ARM64)
 #include "transcode/kernels_arm.h"
 #endif
 
@@ -23,12 +23,12 @@ struct KernelList {
 KernelList Kernels() {
   static const ConverterKernel kernels[] = {
     {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
-#if defined(TROVEL_X86_KERNELS)
+#if defined(__x86_64__) || defined(_M_X64)
     Sse2Kernel(),
     Ssse3Kernel(),
     Avx2Kernel(),
 #endif
-#if defined(TROVEL_ARM_KERNELS)
+#if defined(__aarch64__) || defined(_M_ARM64)
     NeonKernel(),
 #endif
   };

@@ -1,5 +1,7 @@
 // The NEON kernel: one table lookup (TBL) finds the flips of sixteen bytes'
 // rows at once (row_maps.h), four vectors a step to keep the unit busy.
+// Compiled for AArch64 only: elsewhere this file is empty.
+#if defined(__aarch64__) || defined(_M_ARM64)
 #include <arm_neon.h>
 
 #include "transcode/code_pages.h"
@@ -54,3 +56,5 @@ ConverterKernel NeonKernel() {
 }
 
 }  // namespace trovel
+
+#endif  // AArch64

@@ -4,6 +4,8 @@
 // the last byte of row r - 1. Starting from the flip of row 0x8, each
 // comparison XORs in the change of flip from row r - 1 to row r, so a byte
 // of row r ends with flips[r]; the bytes below 0x80 get none.
+// Compiled for x86-64 only: elsewhere this file is empty.
+#if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 
 #include "transcode/code_pages.h"
@@ -62,3 +64,5 @@ ConverterKernel Sse2Kernel() {
 }
 
 }  // namespace trovel
+
+#endif  // x86-64

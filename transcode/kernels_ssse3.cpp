@@ -1,5 +1,7 @@
 // The SSSE3 kernel: one byte shuffle looks up the flips of sixteen bytes'
 // rows at once (row_maps.h).
+// Compiled for x86-64 only: elsewhere this file is empty.
+#if defined(__x86_64__) || defined(_M_X64)
 #include <tmmintrin.h>
 
 #include "transcode/code_pages.h"
@@ -52,3 +54,5 @@ ConverterKernel Ssse3Kernel() {
 }
 
 }  // namespace trovel
+
+#endif  // x86-64

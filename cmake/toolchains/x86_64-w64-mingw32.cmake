@@ -6,6 +6,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 
 set(TROVEL_MINGW_PREFIX x86_64-w64-mingw32)
+find_program(TROVEL_MINGW_CXX ${TROVEL_MINGW_PREFIX}-g++-posix)
+if(NOT TROVEL_MINGW_CXX)
+  message(FATAL_ERROR "The Windows build needs the MinGW-w64 cross compiler "
+                      "${TROVEL_MINGW_PREFIX}-g++-posix "
+                      "(apt-get install g++-mingw-w64-x86-64)")
+endif()
 set(CMAKE_C_COMPILER ${TROVEL_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TROVEL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TROVEL_MINGW_PREFIX}-windres)

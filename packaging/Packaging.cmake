@@ -1,10 +1,14 @@
-# Packages made with CPack from the install rules (cmake/Install.cmake).
+# Packages made with CPack from the install rules (cmake/Install.cmake):
+# the Debian package (DEB) and the Windows zip (ZIP). Everything cpack
+# reads is in this folder.
 #
-# The Debian package (generator DEB) adds what Debian wants beside the
-# install: the copyright file in machine-readable form and the changelog
-# compressed with gzip -9n, both in share/doc/trovel. They belong to the
+# The Debian package adds what Debian wants beside the install: the
+# copyright file in machine-readable form, and the changelog and README.md
+# compressed with gzip -9n, all in share/doc/trovel. They belong to the
 # install component "debian", which a plain `cmake --install` and other
-# generators leave out; cmake/CPackProjectConfig.cmake adds it for DEB only.
+# generators leave out; in its place the package leaves out the plain
+# README.md (component "readme"). packaging/CPackProjectConfig.cmake picks
+# the components for DEB.
 #
 # Packages are reproducible: cpack stamps every archive member with
 # SOURCE_DATE_EPOCH, taken from the environment when cpack runs or else
@@ -29,19 +33,32 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 # The package's directories are 0755 whatever the umask of the build.
 set(CPACK_PRE_BUILD_SCRIPTS
-    "${PROJECT_SOURCE_DIR}/cmake/CPackStagedModes.cmake")
+    "${PROJECT_SOURCE_DIR}/packaging/CPackStagedModes.cmake")
 # Only the binary packages; a source package is `git archive`.
 set(CPACK_SOURCE_GENERATOR "")
 
+trovel_source_date_epoch(CPACK_TROVEL_SOURCE_DATE_EPOCH)
+set(CPACK_PROJECT_CONFIG_FILE
+    "${PROJECT_SOURCE_DIR}/packaging/CPackProjectConfig.cmake")
+
+if(WIN32)
+  # The zip: trovel-<version>-win64.zip, one folder of that name inside.
+  include(CPack)
+  return()
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# A tool with no library interface serves every architecture of a
+# multiarch system: Multi-Arch: foreign. CPack has no variable for that
+# field, so it rides on the line of the one written before it, Priority.
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional\nMulti-Arch: foreign")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xz output depends on the content alone (one thread, no time stamp).
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 # A cross build (aarch64) packages for its target's architecture. Its
 # dependencies are found among Debian's cross libraries of the target when
-# cpack runs (cmake/CPackCrossDepends.cmake): dpkg-shlibdeps on its own
+# cpack runs (packaging/CPackCrossDepends.cmake): dpkg-shlibdeps on its own
 # looks only at the libraries of this machine's architecture.
 if(CMAKE_CROSSCOMPILING AND NOT WIN32)
   if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
@@ -80,13 +97,12 @@ if(NOT latest MATCHES "^trovel \\(${PROJECT_VERSION}\\) ")
 endif()
 trovel_gzip_file(packaging/debian/changelog trovel_debian_changelog
                  changelog)
+# Debian's documents over 4 KB are compressed.
+trovel_gzip_file(README.md trovel_debian_readme readme)
 
 install(FILES "${PROJECT_BINARY_DIR}/debian/copyright" "${changelog}"
+              "${readme}"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         COMPONENT debian EXCLUDE_FROM_ALL)
-
-trovel_source_date_epoch(CPACK_TROVEL_SOURCE_DATE_EPOCH)
-set(CPACK_PROJECT_CONFIG_FILE
-    "${PROJECT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake")
 
 include(CPack)

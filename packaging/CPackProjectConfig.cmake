@@ -1,9 +1,12 @@
 # Read by cpack before each generator runs (CPACK_PROJECT_CONFIG_FILE).
 
-# The Debian package also installs the component "debian".
+# The Debian package installs the default component and "debian" (the
+# copyright, and the changelog and README.md compressed), not "readme".
 if(CPACK_GENERATOR STREQUAL "DEB")
   list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build_dir)
-  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS "${build_dir}" "trovel" "debian" "/")
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${build_dir}" "trovel" "Unspecified" "/"
+      "${build_dir}" "trovel" "debian" "/")
 endif()
 
 # Archive members are stamped with SOURCE_DATE_EPOCH; without it in the
@@ -16,5 +19,5 @@ endif()
 # A cross-built Debian package: its dependencies, from the target's
 # libraries (see Packaging.cmake).
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TROVEL_CROSS_LIBRARY_DIR)
-  include("${CPACK_TROVEL_SOURCE_DIR}/cmake/CPackCrossDepends.cmake")
+  include("${CPACK_TROVEL_SOURCE_DIR}/packaging/CPackCrossDepends.cmake")
 endif()
