@@ -146,7 +146,8 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
         // The screen of a run that goes on is in the console's file.
         if (row.console_gains == ConsoleGains::kTheScreen && console_before &&
             console_after && IsPrefix(*console_before, *console_after)) {
-          end.screen = AfterBanner(console_after->substr(console_before->size()));
+          end.screen =
+              AfterBanner(console_after->substr(console_before->size()));
         }
         return end;
       });

@@ -29,9 +29,9 @@ void PrintTo(const MemorySweepRow& row, std::ostream* os) { *os << row.title; }
 // Wine needs far more memory than the tool, and the emulator and the
 // sanitizers' run-time reserve memory of their own: they, not the tool,
 // would meet the limit.
-constexpr Platform kToolAlone =
-    NativeOnly("a limit on memory that the tool alone meets (not Wine, qemu "
-               "or the sanitizers' run-time)");
+constexpr Platform kToolAlone = NativeOnly(
+    "a limit on memory that the tool alone meets (not Wine, qemu "
+    "or the sanitizers' run-time)");
 
 const MemorySweepRow kMemorySweepRows[] = {
     {"DataLimit", RLIMIT_DATA, 0, 1024, 8, kToolAlone},
