@@ -5,6 +5,8 @@
 //   injected_calls_test.cpp             system calls failed by strace
 //   keyboard_break_test.cpp             a break after so many blocks
 //   input_changed_while_read_test.cpp   another program changes the input
+//   console_on_a_run_file_test.cpp      standard output on the input or output
+//   little_memory_test.cpp              a sweep of limits on memory
 // Every row is checked by the one run invariant (run_invariant.h), by its
 // exit code and by what its output holds.
 #ifndef TROVEL_TESTS_E2E_FAULT_TABLE_H_

@@ -4,23 +4,33 @@
 // the exit code and what the output holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
 namespace {
 
-// Which of the row's calls on its files the fault hits.
+// Which of the row's calls on its files the fault hits: by number, or by
+// its place among the calls of a traced dry run of the same command, so
+// that a row keeps its call when the tool makes more or fewer of them.
 struct Hits {
-  const char* when = "";  // strace's when=: "1", "1+2"; empty: every call
-  // When set, the first of the row's calls after the first call of this
-  // name, as a traced dry run of the same command counts them.
-  const char* first_after = "";
+  enum Place { kNumbered, kFirstAfter, kFirstBefore, kLast } place;
+  const char* when = "";  // kNumbered: strace's when=: "1", "1+2"; empty: all
+  const char* mark = "";  // kFirstAfter, kFirstBefore: the first call so named
+  const char* on = "";    // and the file it names, when not one of the row's
 };
-constexpr Hits Call(const char* when) { return {when, ""}; }
-constexpr Hits kEveryCall{};
-constexpr Hits FirstAfter(const char* call) { return {"", call}; }
+constexpr Hits Call(const char* when) { return {Hits::kNumbered, when}; }
+constexpr Hits kEveryCall{Hits::kNumbered};
+constexpr Hits FirstAfter(const char* mark, const char* on = "") {
+  return {Hits::kFirstAfter, "", mark, on};
+}
+constexpr Hits FirstBefore(const char* mark) {
+  return {Hits::kFirstBefore, "", mark};
+}
+constexpr Hits kLastCall{Hits::kLast};
 
 struct InjectedCallRow {
   std::string title;
@@ -31,9 +41,14 @@ struct InjectedCallRow {
   int code;
   OutputHolds output;
   Platform platform = kEverywhere;
+  ConsoleMode console = ConsoleMode::kCaptured;  // or a pipe, as a terminal
 };
 
 void PrintTo(const InjectedCallRow& row, std::ostream* os) { *os << row.title; }
+
+constexpr Platform kStatusQueries =
+    LinuxOnly("fstat (Wine's server answers the size)");
+constexpr ConsoleMode kPipe = ConsoleMode::kBrokenPipe;
 
 // The strace rows whose calls Wine makes as the tool does (read, write) run
 // there as well, and reach the Windows side's error paths.
@@ -44,8 +59,7 @@ const InjectedCallRow kInjectedCallRows[] = {
     {"ReadFailsAfterOneBlock", {"in.txt"}, "read", "error=EIO", Call("2"), 4,
      Bytes(kBlock)},
     {"SizeQueryFailsAfterOneBlock", {"in.txt"}, "%fstat", "error=EIO",
-     FirstAfter("read"), 4, Bytes(kBlock),
-     LinuxOnly("fstat (Wine's server answers the size)")},
+     FirstAfter("read"), 4, Bytes(kBlock), kStatusQueries},
     {"WriteFailsAtOnce", {"out.txt"}, "write", "error=EIO", Call("1"), 5, Bytes(0)},
     {"DiskFullAfterOneBlock", {"out.txt"}, "write", "error=ENOSPC", Call("2"), 5,
      Bytes(kBlock)},
@@ -60,6 +74,29 @@ const InjectedCallRow kInjectedCallRows[] = {
      Call("1+2"), 0, Bytes(kInputSize)},
     {"EveryReadAndWriteInterruptedOnce", {"in.txt", "out.txt"}, "read,write",
      "error=EINTR", Call("1+2"), 0, Bytes(kInputSize)},
+    // The input's status, where out.txt does not exist beforehand, with the
+    // console a file and a pipe. Asked by name before the open, it compares
+    // the input with a console that is a file; its failure only lets the
+    // run go on, since the open files are compared all the same.
+    {"InputStatusByNameFails", {"in.txt"}, "%fstat", "error=EIO",
+     FirstBefore("openat"), 0, Bytes(kInputSize), kStatusQueries},
+    {"InputStatusFailsAtItsOpen", {"in.txt"}, "%fstat", "error=EIO",
+     FirstAfter("openat"), 2, kNoOutput, kStatusQueries},
+    {"InputStatusFailsAtItsOpenConsoleAPipe", {"in.txt"}, "%fstat", "error=EIO",
+     FirstAfter("openat"), 2, kNoOutput, kStatusQueries, kPipe},
+    // Every query that can refuse the run comes before the output is
+    // created: one that fails once it exists is a read error, never an
+    // exit 3 that leaves an empty output.
+    {"InputStatusFailsOnceTheOutputIsOpen", {"in.txt"}, "%fstat", "error=EIO",
+     FirstAfter("openat", "out.txt"), 4, Bytes(kBlock), kStatusQueries},
+    {"InputStatusFailsOnceTheOutputIsOpenConsoleAPipe", {"in.txt"}, "%fstat",
+     "error=EIO", FirstAfter("openat", "out.txt"), 4, Bytes(kBlock),
+     kStatusQueries, kPipe},
+    // The last query, after the last bytes were read and written.
+    {"InputStatusFailsAtTheEnd", {"in.txt"}, "%fstat", "error=EIO", kLastCall,
+     4, Bytes(kInputSize), kStatusQueries},
+    {"InputStatusFailsAtTheEndConsoleAPipe", {"in.txt"}, "%fstat", "error=EIO",
+     kLastCall, 4, Bytes(kInputSize), kStatusQueries, kPipe},
 };
 // clang-format on
 
@@ -73,41 +110,85 @@ void Prepare(const ScratchDirectory& dir, const InjectedCallRow& row) {
 }
 
 // The tool started under strace, traced or injected, on the row's files
-// alone. LeakSanitizer cannot work under a tracer; leaks are not the point.
+// alone (and on `more`). LeakSanitizer cannot work under a tracer; leaks
+// are not the point.
 Launch TracedLaunch(const ScratchDirectory& dir, const InjectedCallRow& row,
-                    const std::string& trace, const Words& filters) {
+                    const std::string& trace, const Words& filters,
+                    const Words& more = {}) {
   Launch launch{{"in.txt", "out.txt"}, dir.path()};
+  launch.console = row.console;
   launch.wrapper = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o",
                     trace};
   for (const std::string& path : row.paths) {
+    launch.wrapper.insert(launch.wrapper.end(), {"-P", path});
+  }
+  for (const std::string& path : more) {
     launch.wrapper.insert(launch.wrapper.end(), {"-P", path});
   }
   launch.wrapper.insert(launch.wrapper.end(), filters.begin(), filters.end());
   return launch;
 }
 
-// strace's when= for a row that hits the first of its calls after the
-// first call named `after`: the same command, run to its end in a
-// directory of its own, traced on the same files, tells the number.
-std::string NumberOfFirstCallAfter(const InjectedCallRow& row,
-                                   const std::string& after) {
+// The call a row hits, as strace's inject= names it: a call of the row's
+// set and its when=.
+struct HitCall {
+  std::string calls;
+  std::string when;
+};
+
+// For a row that hits a call by its place: the same command, run to its
+// end in a directory of its own and traced on the same files, tells which
+// call of the row's set is at that place, and its number among the calls
+// of its name (strace counts each system call apart).
+HitCall FindHitCall(const InjectedCallRow& row) {
+  const Hits& hits = row.hits;
+  if (hits.place == Hits::kNumbered) return {row.calls, hits.when};
   ScratchDirectory dry;
   Prepare(dry, row);
-  const Outcome outcome = RunTrovel(TracedLaunch(
-      dry, row, dry / "trace", {"-e", "trace=" + row.calls + "," + after}));
+  // A mark on another file is traced too, and its calls told apart by the
+  // name they give or the descriptor its open returned.
+  const bool other_file = *hits.on != '\0';
+  const std::string on = std::string("\"") + hits.on + "\"";
+  Words more;
+  if (other_file) more.push_back(hits.on);
+  std::string traced = row.calls;
+  if (*hits.mark != '\0') traced += std::string(",") + hits.mark;
+  const Outcome outcome = RunTrovel(
+      TracedLaunch(dry, row, dry / "trace", {"-e", "trace=" + traced}, more));
   EXPECT_EQ(outcome.exit_code, 0) << "the dry run failed: " << outcome.errors;
-  bool seen_after = false;
+  bool marked = false;
+  std::vector<std::string> others;  // the other file's descriptors
   std::map<std::string, int> made;  // of each call of the row's set
+  HitCall found;
   for (const TracedCall& call : ParseTrace(ReadFileBytes(dry / "trace"))) {
-    if (call.name == after) {
-      seen_after = true;
+    const bool of_other =
+        other_file && (call.arguments.find(on) != std::string::npos ||
+                       std::find(others.begin(), others.end(),
+                                 call.first_argument) != others.end());
+    if (of_other && call.name.rfind("open", 0) == 0 &&
+        call.result.rfind('-', 0) != 0) {
+      others.push_back(call.result);
+    }
+    if (call.name == hits.mark) {
+      if (of_other == other_file && !marked) {
+        if (hits.place == Hits::kFirstBefore) break;
+        marked = true;
+      }
       continue;
     }
+    if (of_other) continue;
     const int number = ++made[call.name];
-    if (seen_after) return std::to_string(number);
+    if (hits.place == Hits::kLast ||
+        (hits.place == Hits::kFirstAfter && marked) ||
+        (hits.place == Hits::kFirstBefore && !marked)) {
+      found = {call.name, std::to_string(number)};
+      if (hits.place != Hits::kLast) return found;
+    }
   }
-  ADD_FAILURE() << "no call of " << row.calls << " after " << after;
-  return "";
+  if (found.when.empty()) {
+    ADD_FAILURE() << "no call of " << row.calls << " at the row's place";
+  }
+  return found;
 }
 
 bool StraceCanInject() {
@@ -125,22 +206,20 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   if (!StraceCanInject()) {
     GTEST_SKIP() << "strace with fault injection is missing";
   }
-  std::string when = row.hits.when;
-  if (*row.hits.first_after != '\0') {
-    when = NumberOfFirstCallAfter(row, row.hits.first_after);
-    if (HasFailure()) return;
-  }
+  const HitCall hit = FindHitCall(row);
+  if (HasFailure()) return;
   ScratchDirectory dir;
   Prepare(dir, row);
-  const std::string inject = "inject=" + row.calls + ":" + row.fault +
-                             (when.empty() ? std::string() : ":when=" + when);
+  const std::string inject =
+      "inject=" + hit.calls + ":" + row.fault +
+      (hit.when.empty() ? std::string() : ":when=" + hit.when);
   const Launch launch = TracedLaunch(
       dir, row, "/dev/null", {"-e", "trace=" + row.calls, "-e", inject});
   Outcome outcome;
   const RunEvidence run =
       Observe({dir.path(), dir / "in.txt", dir / "out.txt"}, [&] {
         outcome = RunTrovel(launch);
-        return EndOf(outcome);
+        return EndOf(outcome, row.console == ConsoleMode::kCaptured);
       });
   // strace writes notes of its own on standard error.
   ExpectRowResult(outcome, run, row.code, row.output,

@@ -35,6 +35,7 @@ TEST(LoadTest, SixtyFourRunsAtOnceLargeBesideSmallAllExact) {
                 i % 2 == 1 ? Direction::kWin2Dos : Direction::kDos2Win});
   }
   std::vector<std::unique_ptr<RunningTrovel>> runs;
+  runs.reserve(kRuns);
   for (const Words& words : commands) {
     runs.push_back(std::make_unique<RunningTrovel>(Launch{words, dir.path()}));
   }

@@ -1,8 +1,8 @@
 // Faults of the files themselves and of the system's limits and rights:
 // files of other kinds as input and output, a file-size limit, refused
-// permissions, closed standard streams, a console that has gone. Each row
-// is a line: its words, what is set up before the run, the exit code, and
-// what the output holds.
+// permissions, closed standard streams (with no /dev/null to fill them,
+// too), a console that has gone. Each row is a line: its words, what is
+// set up before the run, the exit code, and what the output holds.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,6 +47,15 @@ void CloseAllStandardStreams(Arrange& s) {
   s.launch.console = ConsoleMode::kClosed;
   s.launch.close_standard_error = true;
 }
+// As in a minimal chroot or container: the streams closed, and no
+// /dev/null with which the tool could fill them.
+void CloseAllStandardStreamsWithoutDevNull(Arrange& s) {
+  CloseAllStandardStreams(s);
+  if (const std::string why = WhyNoEmptyDev(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  s.launch.without_dev_null = true;
+}
 void LimitFileSizeTo40000(Arrange& s) {
   s.launch.limits = {{RLIMIT_FSIZE, 40000}};
 }
@@ -71,6 +80,8 @@ void CloseConsole(Arrange& s) { s.launch.console = ConsoleMode::kClosed; }
 void BreakConsole(Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }
 
 constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
+constexpr Platform kAllStreamsClosed =
+    LinuxOnly("descriptors 0 and 1 closed, with which Wine does not start");
 
 // clang-format off
 const FileFaultRow kFileFaultRows[] = {
@@ -90,8 +101,19 @@ const FileFaultRow kFileFaultRows[] = {
     // All three standard streams closed: the input and the output take
     // descriptors 0 and 1, and the error line must not land in the output.
     {"ReadErrorWithStandardStreamsClosed", {"/proc/self/./mem", "out.txt"},
-     CloseAllStandardStreams, 4, Bytes(0),
-     LinuxOnly("descriptors 0 and 1 closed, with which Wine does not start")},
+     CloseAllStandardStreams, 4, Bytes(0), kAllStreamsClosed},
+    // And no /dev/null to fill them: the files still stay off descriptors
+    // 0 to 2, or the input would take 0, the output 1, and the error line
+    // would go into the output, which here may be the input itself.
+    {"OutputIsTheInputWithStandardStreamsClosedAndNoDevNull",
+     {"in.txt", "./in.txt"}, CloseAllStandardStreamsWithoutDevNull, 3,
+     Bytes(kInputSize), kAllStreamsClosed},
+    {"ReadErrorWithStandardStreamsClosedAndNoDevNull",
+     {"/proc/./self/mem", "out.txt"}, CloseAllStandardStreamsWithoutDevNull, 4,
+     Bytes(0), kAllStreamsClosed},
+    {"ConvertsWithStandardStreamsClosedAndNoDevNull", {"in.txt", "out.txt"},
+     CloseAllStandardStreamsWithoutDevNull, 0, Bytes(kInputSize),
+     kAllStreamsClosed},
     // Limits and refusals of the system.
     {"FileSizeLimitInTheMiddleOfABlock", {"in.txt", "out.txt"},
      LimitFileSizeTo40000, 5, Bytes(40000),

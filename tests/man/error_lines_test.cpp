@@ -15,7 +15,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: trovel_man_error_lines <rendered page>\n");
+    (void)std::fprintf(stderr,
+                       "usage: trovel_man_error_lines <rendered page>\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

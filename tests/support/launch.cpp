@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,9 +76,12 @@ const std::string& BinaryFor(const Launch& launch) {
   return reachable.path();
 }
 
+// Says what failed without allocating: the child may be short of memory.
 [[noreturn]] void ChildFails(const char* what) {
-  const std::string text = std::string("harness child: ") + what + "\n";
-  (void)!write(STDERR_FILENO, text.data(), text.size());
+  const std::string_view parts[] = {"harness child: ", what, "\n"};
+  for (const std::string_view part : parts) {
+    (void)!write(STDERR_FILENO, part.data(), part.size());
+  }
   _exit(126);
 }
 
@@ -87,8 +92,24 @@ void MoveDescriptor(int from, int to) {
   }
 }
 
+int OpenRedirection(const Redirection& redirection) {
+  const int flags =
+      O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC);
+  const int descriptor = open(redirection.path.c_str(), flags, 0666);
+  if (descriptor < 0) ChildFails("opening a redirection");
+  return descriptor;
+}
+
+// This process alone sees a /dev that is an empty file system.
+bool MakeEmptyDev() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
 // Runs in the child between fork and exec; the test process is single
-// threaded, so anything may be called here.
+// threaded, so anything may be called here. What allocates comes before
+// the limits are set, so that a limit on memory meets the tool alone.
 [[noreturn]] void StartChild(const Launch& launch, const std::string& binary,
                              const std::string& console_path,
                              const std::string& errors_path) {
@@ -97,7 +118,9 @@ void MoveDescriptor(int from, int to) {
   MoveDescriptor(input, STDIN_FILENO);
 
   int console = -1;
-  if (launch.console == ConsoleMode::kCaptured) {
+  if (launch.console_file) {
+    console = OpenRedirection(*launch.console_file);
+  } else if (launch.console == ConsoleMode::kCaptured) {
     console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   } else if (launch.console == ConsoleMode::kBrokenPipe) {
     int ends[2];
@@ -110,8 +133,15 @@ void MoveDescriptor(int from, int to) {
   } else {
     close(STDOUT_FILENO);
   }
-  MoveDescriptor(open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                 STDERR_FILENO);
+  if (launch.errors_on_console) {
+    if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) ChildFails("dup2");
+  } else if (launch.errors_file) {
+    MoveDescriptor(OpenRedirection(*launch.errors_file), STDERR_FILENO);
+  } else {
+    MoveDescriptor(
+        open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+        STDERR_FILENO);
+  }
 
   if (launch.close_standard_input) close(STDIN_FILENO);
   // Nothing else of the test process leaks into the child: a write end of
@@ -122,18 +152,6 @@ void MoveDescriptor(int from, int to) {
       signal(SIGINT, launch.ignore_keyboard_break ? SIG_IGN : SIG_DFL) ==
           SIG_ERR) {
     ChildFails("signal");
-  }
-  for (const auto& [resource, value] : launch.limits) {
-    const rlimit limit{value, value};
-    if (setrlimit(resource, &limit) != 0) ChildFails("setrlimit");
-  }
-  if (launch.umask) umask(*launch.umask);
-  if (chdir(launch.working_directory.c_str()) != 0) ChildFails("chdir");
-  if (launch.unprivileged && geteuid() == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 ||
-        setuid(kNobody) != 0) {
-      ChildFails("dropping privileges");
-    }
   }
 
   // wrapper..., launcher..., the tool, its arguments.
@@ -149,15 +167,31 @@ void MoveDescriptor(int from, int to) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  // The error file is closed last, so that a failing exec is still seen.
-  if (launch.close_standard_error) close(STDERR_FILENO);
   const std::string program = starters.empty() ? binary : starters.front();
+  std::vector<char*> envp;
   if (launch.environment) {
-    std::vector<char*> envp;
     for (const std::string& entry : *launch.environment) {
       envp.push_back(const_cast<char*>(entry.c_str()));
     }
     envp.push_back(nullptr);
+  }
+
+  if (launch.umask) umask(*launch.umask);
+  if (chdir(launch.working_directory.c_str()) != 0) ChildFails("chdir");
+  if (launch.without_dev_null && !MakeEmptyDev()) ChildFails("an empty /dev");
+  if (launch.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 ||
+        setuid(kNobody) != 0) {
+      ChildFails("dropping privileges");
+    }
+  }
+  for (const auto& [resource, value] : launch.limits) {
+    const rlimit limit{value, value};
+    if (setrlimit(resource, &limit) != 0) ChildFails("setrlimit");
+  }
+  // The error file is closed last, so that a failing exec is still seen.
+  if (launch.close_standard_error) close(STDERR_FILENO);
+  if (launch.environment) {
     execve(program.c_str(), argv.data(), envp.data());
   } else {
     execvp(program.c_str(), argv.data());
@@ -216,7 +250,7 @@ Outcome RunningTrovel::Wait(std::chrono::seconds limit) {
     outcome.signal = WTERMSIG(status);
   }
   if (FileExists(console_path_)) outcome.console = ReadFileBytes(console_path_);
-  outcome.errors = ReadFileBytes(errors_path_);
+  if (FileExists(errors_path_)) outcome.errors = ReadFileBytes(errors_path_);
   return outcome;
 }
 
@@ -226,6 +260,22 @@ Outcome RunTrovel(const Launch& launch) {
 }
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+std::string WhyNoEmptyDev() {
+  if (!RunningAsRoot()) {
+    return "an empty /dev needs root (a private mount namespace)";
+  }
+  static const bool can = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      _exit(MakeEmptyDev() && access("/dev/null", F_OK) != 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }();
+  return can ? "" : "no private mount namespace with an empty /dev here";
+}
 
 bool ToolIsWindowsProgram() {
   return std::string_view(TROVEL_TOOL_SYSTEM) == "Windows";

@@ -26,6 +26,13 @@ using Words = std::vector<std::string>;
 // bytes.
 using Limits = std::vector<std::pair<int, unsigned long>>;
 
+// A standard stream sent to a named file, as a shell's `>` (the file
+// emptied first) or `>>` (appended to) sends it.
+struct Redirection {
+  std::string path;
+  bool append = true;
+};
+
 struct Launch {
   Launch(Words words, std::string directory)
       : arguments(std::move(words)), working_directory(std::move(directory)) {}
@@ -36,11 +43,21 @@ struct Launch {
   int standard_input = -1;  // a descriptor to use as fd 0; -1: /dev/null
   bool close_standard_input = false;
   bool close_standard_error = false;
+  // Standard output into a named file in place of `console` (whose
+  // capture then stays empty), standard error into one in place of the
+  // harness's, or standard error on standard output's descriptor (`2>&1`).
+  std::optional<Redirection> console_file;
+  std::optional<Redirection> errors_file;
+  bool errors_on_console = false;
   Limits limits;  // set before the tool starts, as `ulimit` does
   std::optional<mode_t> umask;
   bool ignore_keyboard_break = false;  // SIGINT ignored, as in a script
   bool unprivileged = false;           // run as nobody (when root)
-  std::optional<Words> environment;    // replaces the inherited one
+  // In a private mount namespace whose /dev is an empty file system, so
+  // that /dev/null cannot be opened, as in a minimal chroot or container.
+  // Needs root; WhyNoEmptyDev says whether it can be made here.
+  bool without_dev_null = false;
+  std::optional<Words> environment;  // replaces the inherited one
   Words wrapper;  // a program that runs the tool, such as strace and its flags
   std::string program;  // a helper started in place of the tool, the same way
 };
@@ -78,6 +95,10 @@ Outcome RunTrovel(const Launch& launch);
 
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot();
+
+// Why a launch without_dev_null cannot be made on this machine; empty
+// when it can.
+std::string WhyNoEmptyDev();
 
 // The tool under test is a Windows program (trovel.exe, run under Wine).
 bool ToolIsWindowsProgram();

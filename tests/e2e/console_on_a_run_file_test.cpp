@@ -1,0 +1,178 @@
+// The console on a file of the run: standard output redirected, as a
+// shell's `>` or `>>` does, into the input or into an existing output.
+// The run is then refused with exit 3 before anything is printed, created
+// or emptied: standard output gets nothing, and the error line goes to
+// standard error unless that is one of those files too. A console that is
+// no file of the run works as before. Each row: the words, where the
+// streams go, the exit code, what standard error shows, which file is the
+// output and what it holds, and what the console's file gains.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/e2e/fault_table.h"
+
+namespace trovel::testing {
+namespace {
+
+// Where the run's standard streams go. The console's file is a name in
+// the scratch directory (so.txt holds kOldConsole, link.txt is a hard link
+// to in.txt) or a path of the system.
+struct Streams {
+  const char* console;  // standard output, appended to (`>>`) or emptied
+  bool append = true;   //   first (`>`, which the shell does before the run)
+  enum Errors {
+    kToTheHarness,   // standard error: a file of the test's own
+    kOnTheConsole,   // `2>&1`
+    kAppendedAlone,  // `2>> console`, a descriptor of its own
+  } errors = kToTheHarness;
+  bool input_on_standard_input = false;  // `< in.txt`
+};
+constexpr Streams Appended(const char* file) { return {file}; }
+constexpr Streams Emptied(const char* file) { return {file, false}; }
+
+// What the console's file gains by the run.
+enum class ConsoleGains { kNothing, kTheScreen };
+
+struct ConsoleRow {
+  std::string title;
+  Words words;
+  Streams streams;
+  int code;
+  const char* errors;  // what standard error shows
+  const char* output;  // the output's file: out.txt, or so.txt
+  OutputHolds holds;
+  ConsoleGains console_gains = ConsoleGains::kNothing;
+  Platform platform = kEverywhere;
+};
+
+void PrintTo(const ConsoleRow& row, std::ostream* os) { *os << row.title; }
+
+const char kRefusal[] = "** ERROR 3: can't write output file.\r\n";
+const std::string kOldConsole = "what the console file held before\n";
+
+// Wine hands a standard output redirected to a file to a Windows program
+// as a handle whose volume serial number and file index it does not give
+// (GetFileInformationByHandle fails), so trovel.exe cannot tell there
+// which file its console is, and takes it for none of the run's files.
+constexpr Platform kConsoleIdentity =
+    LinuxOnly("the identity of a redirected standard output");
+
+Streams WithErrors(Streams streams, Streams::Errors errors) {
+  streams.errors = errors;
+  return streams;
+}
+Streams FromInput(Streams streams) {
+  streams.input_on_standard_input = true;
+  return streams;
+}
+
+// clang-format off
+const ConsoleRow kConsoleRows[] = {
+    // The output is the console's own file, by its name in /dev.
+    {"OutputIsTheConsoleAppended", {"in.txt", "/dev/stdout"},
+     Appended("so.txt"), 3, kRefusal, "so.txt", Bytes(kOldConsole.size()),
+     ConsoleGains::kNothing, kConsoleIdentity},
+    {"OutputIsTheConsoleEmptiedByTheShell", {"in.txt", "/dev/stdout"},
+     Emptied("so.txt"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity},
+    // An existing output named as such, also the console.
+    {"ExistingOutputIsTheConsole", {"in.txt", "so.txt"}, Appended("so.txt"), 3,
+     kRefusal, "so.txt", Bytes(kOldConsole.size()), ConsoleGains::kNothing,
+     kConsoleIdentity},
+    // The console on the input: the banner would change the input.
+    {"InputIsTheConsole", {"in.txt", "out.txt"}, Appended("in.txt"), 3,
+     kRefusal, "out.txt", kNoOutput, ConsoleGains::kNothing, kConsoleIdentity},
+    {"InputIsTheConsoleByAHardLink", {"in.txt", "out.txt"},
+     Appended("link.txt"), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity},
+    // Standard error on the input or the output as well: the line goes
+    // nowhere.
+    {"InputIsTheConsoleAndTheErrorStream", {"in.txt", "out.txt"},
+     WithErrors(Appended("in.txt"), Streams::kOnTheConsole), 3, "", "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity},
+    {"OutputIsTheConsoleAndTheErrorStream", {"in.txt", "so.txt"},
+     WithErrors(Appended("so.txt"), Streams::kAppendedAlone), 3, "", "so.txt",
+     Bytes(kOldConsole.size()), ConsoleGains::kNothing, kConsoleIdentity},
+    // The input reached through standard input's name in /dev (with a dot,
+    // or .TXT would be added), while the console is that file too.
+    {"InputNamedAsStandardInputIsTheConsole", {"/dev/./stdin", "out.txt"},
+     FromInput(Appended("in.txt")), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity},
+    // A console that is no file of the run works as before.
+    {"UnrelatedFileAsConsole", {"in.txt", "out.txt"}, Appended("so.txt"), 0,
+     "", "out.txt", Bytes(kInputSize), ConsoleGains::kTheScreen},
+    {"DevNullAsConsole", {"in.txt", "out.txt"}, Emptied("/dev/null"), 0, "",
+     "out.txt", Bytes(kInputSize)},
+};
+// clang-format on
+
+class ConsoleOnRunFileTest : public ::testing::TestWithParam<ConsoleRow> {};
+
+TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
+  const ConsoleRow& row = GetParam();
+  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "in.txt", OriginalInput());
+  // so.txt as the tool finds it: `>` has emptied it before the run.
+  const bool console_emptied = !row.streams.append;
+  WriteFileBytes(dir / "so.txt", console_emptied ? "" : kOldConsole);
+  ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  const std::string console_file = row.streams.console[0] == '/'
+                                       ? row.streams.console
+                                       : dir / row.streams.console;
+  const std::optional<std::string> console_before =
+      RegularFileBytes(console_file);
+
+  Launch launch{row.words, dir.path()};
+  launch.console_file = Redirection{console_file, row.streams.append};
+  launch.errors_on_console = row.streams.errors == Streams::kOnTheConsole;
+  if (row.streams.errors == Streams::kAppendedAlone) {
+    launch.errors_file = Redirection{console_file, true};
+  }
+  if (row.streams.input_on_standard_input) {
+    launch.standard_input = open((dir / "in.txt").c_str(), O_RDONLY);
+    ASSERT_GE(launch.standard_input, 0);
+  }
+  Outcome outcome;
+  std::optional<std::string> console_after;
+  const RunEvidence run =
+      Observe({dir.path(), dir / "in.txt", dir / row.output}, [&] {
+        outcome = RunTrovel(launch);
+        console_after = RegularFileBytes(console_file);
+        RunEnd end = EndOf(outcome, /*console_captured=*/false);
+        // The screen of a run that goes on is in the console's file.
+        if (row.console_gains == ConsoleGains::kTheScreen && console_before &&
+            console_after && IsPrefix(*console_before, *console_after)) {
+          end.screen =
+              AfterBanner(console_after->substr(console_before->size()));
+        }
+        return end;
+      });
+  if (launch.standard_input >= 0) close(launch.standard_input);
+
+  EXPECT_EQ(outcome.exit_code, row.code) << outcome.errors;
+  ExpectRunInvariant(run);
+  ExpectOutputHolds(run, row.holds);
+  EXPECT_EQ(outcome.errors, row.errors);
+  if (row.console_gains == ConsoleGains::kNothing) {
+    EXPECT_TRUE(console_after == console_before)
+        << "console text in " << row.streams.console << ": "
+        << (console_after ? console_after->size() : 0) << " bytes, before "
+        << (console_before ? console_before->size() : 0);
+  } else {
+    // After what it held, the screen, which the run invariant has checked.
+    ASSERT_TRUE(console_before && console_after);
+    EXPECT_TRUE(IsPrefix(*console_before, *console_after))
+        << "the console's file lost what it held";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleOnARunFile, ConsoleOnRunFileTest,
+                         ::testing::ValuesIn(kConsoleRows),
+                         [](const auto& test) { return test.param.title; });
+
+}  // namespace
+}  // namespace trovel::testing
