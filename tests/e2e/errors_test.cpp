@@ -16,7 +16,6 @@ struct ErrorCase {
   std::string title;
   Words words;
   int code;
-  std::string message;
   Words entries_after;  // the scratch directory's entries after the run
 };
 
@@ -24,11 +23,13 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.title; }
 
 // Every case starts from the same directory: in.txt, and d/ holding a file
 // whose 256-byte path and 255-byte cut would both be plausible names.
+const std::string kLongName = "d/" + kLongStem + ".txt";
+const std::string kCutName = "d/" + kLongStem + ".tx";
 void PrepareFixture(const ScratchDirectory& dir) {
   WriteFileBytes(dir / "in.txt", PatternBytes(70000));
-  mkdir((dir / "d").c_str(), 0777);
-  WriteFileBytes(dir / ("d/" + kLongStem + ".txt"), "long");
-  WriteFileBytes(dir / ("d/" + kLongStem + ".tx"), "cut");
+  ASSERT_EQ(mkdir((dir / "d").c_str(), 0777), 0);
+  WriteFileBytes(dir / kLongName, "long");
+  WriteFileBytes(dir / kCutName, "cut");
 }
 
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -37,44 +38,46 @@ TEST_P(ErrorTest, ReportsTheErrorAndLeavesTheFilesAsExpected) {
   const ErrorCase& c = GetParam();
   ScratchDirectory dir;
   PrepareFixture(dir);
+  if (HasFatalFailure()) return;
   const std::string input = ReadFileBytes(dir / "in.txt");
 
-  const Outcome outcome = RunTrovel({c.words, dir.path()});
+  // The run's own names, where it names them: a missing input is not
+  // there to be read back, nor is an output in a missing directory.
+  const std::string output = c.words.size() > 1 ? dir / c.words[1] : "";
+  Outcome outcome;
+  const RunEvidence run = Observe({dir.path(), dir / c.words[0], output}, [&] {
+    outcome = RunTrovel({c.words, dir.path()});
+    return EndOf(outcome);
+  });
 
   EXPECT_EQ(outcome.exit_code, c.code);
-  EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(c.code, c.message));
+  // The screen of the code, the input as it was, nothing created.
+  ExpectRunInvariant(run);
   EXPECT_EQ(outcome.errors, "");
-  EXPECT_EQ(dir.Entries(), c.entries_after);
+  EXPECT_EQ(run.entries_after, c.entries_after);
+  // The fixture's files, whether or not the run named them.
   EXPECT_EQ(ReadFileBytes(dir / "in.txt"), input);
-  EXPECT_EQ(ReadFileBytes(dir / ("d/" + kLongStem + ".tx")), "cut");
+  EXPECT_EQ(ReadFileBytes(dir / kLongName), "long");
+  EXPECT_EQ(ReadFileBytes(dir / kCutName), "cut");
 }
-
-const char kOpen[] = "can't open input file.";
-const char kWrite[] = "can't write output file.";
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ErrorTest,
     ::testing::Values(
-        ErrorCase{"missing input", {"gone.txt"}, 2, kOpen, {"d", "in.txt"}},
-        ErrorCase{"missing input with default name",
-                  {"gone"},
-                  2,
-                  kOpen,
-                  {"d", "in.txt"}},
+        ErrorCase{"missing input", {"gone.txt"}, 2, {"d", "in.txt"}},
+        ErrorCase{
+            "missing input with default name", {"gone"}, 2, {"d", "in.txt"}},
         ErrorCase{"input name of 256 bytes, never cut",
                   {"d/" + kLongStem + ".txt", "out.txt"},
                   2,
-                  kOpen,
                   {"d", "in.txt"}},
         ErrorCase{"output in a missing directory",
                   {"in.txt", "no/such/out.txt"},
                   3,
-                  kWrite,
                   {"d", "in.txt"}},
         ErrorCase{"output name of 256 bytes, never cut",
                   {"in.txt", "d/" + kLongStem + ".tx1"},
                   3,
-                  kWrite,
                   {"d", "in.txt"}}),
     [](const auto& test) {
       std::string name;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/e2e/fault_table.h"
 
@@ -43,16 +44,23 @@ const ChangedInputRow kChangedInputRows[] = {
     {"InputRemovedWhileRead", kRemoveName, 0, Bytes(kInputSize)},
 };
 
-// Makes the change; returns what the input held as the run read it: the
-// first block, read before the change, and what the change left after it.
-std::string MakeChange(const ScratchDirectory& dir, const Change& change) {
+// Makes the change, and notes it in `end`: what the input held as the run
+// read it (the first block, read before the change, and what the change
+// left after it), and what the change left at the input's name, which the
+// run must leave as it is.
+void MakeChange(const ScratchDirectory& dir, const Change& change,
+                RunEnd* end) {
   const std::string input = dir / "in.txt";
+  end->input_changed = true;
   if (change.kind == Change::kRemove) {
     EXPECT_EQ(unlink(input.c_str()), 0);
-    return OriginalInput();
+    end->source = OriginalInput();
+    end->input_left = std::nullopt;
+    return;
   }
   EXPECT_EQ(truncate(input.c_str(), static_cast<off_t>(change.keep)), 0);
-  return OriginalInput().substr(0, std::max(change.keep, kBlock));
+  end->source = OriginalInput().substr(0, std::max(change.keep, kBlock));
+  end->input_left = OriginalInput().substr(0, change.keep);
 }
 
 class ChangedInputTest : public ::testing::TestWithParam<ChangedInputRow> {};
@@ -89,8 +97,7 @@ TEST_P(ChangedInputTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
     const int reader = open(fifo.c_str(), O_RDONLY);
     close(holder);
     RunEnd end;
-    end.source = MakeChange(dir, row.change);
-    end.input_changed = true;
+    MakeChange(dir, row.change, &end);
     std::string drained(1, first);
     char piece[4096];
     ssize_t got;

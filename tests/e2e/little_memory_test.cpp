@@ -73,7 +73,7 @@ TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
     LimitResult result = LimitResult::kOther;
     if (loader_failed) {
       result = LimitResult::kLoaderFailed;
-      EXPECT_TRUE(run.input_after == run.source) << "the input changed";
+      ExpectInputAsLeft(run);
       ExpectNothingTouched(run);
     } else if (outcome.exit_code == 1 || outcome.exit_code == 0) {
       result = outcome.exit_code == 1 ? LimitResult::kNotEnoughMemory
@@ -82,7 +82,7 @@ TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
                       outcome.exit_code == 1 ? kNoOutput : Bytes(kInputSize));
       EXPECT_TRUE(run.screen.has_value()) << "no screen";
     } else {
-      EXPECT_TRUE(run.input_after == run.source) << "the input changed";
+      ExpectInputAsLeft(run);
       ADD_FAILURE() << "exit " << outcome.exit_code << ", signal "
                     << outcome.signal << ", standard error: " << outcome.errors;
     }

@@ -32,7 +32,9 @@ struct FileFaultRow {
 void PrintTo(const FileFaultRow& row, std::ostream* os) { *os << row.title; }
 
 // What rows set up, each beside in.txt.
-void MakeDirectory(Arrange& s) { mkdir((s.dir / "d").c_str(), 0777); }
+void MakeDirectory(Arrange& s) {
+  ASSERT_EQ(mkdir((s.dir / "d").c_str(), 0777), 0);
+}
 void LinkToNothing(Arrange& s) {
   ASSERT_EQ(symlink("gone.txt", (s.dir / "link.txt").c_str()), 0);
 }
@@ -60,20 +62,20 @@ void LimitFileSizeTo40000(Arrange& s) {
   s.launch.limits = {{RLIMIT_FSIZE, 40000}};
 }
 void InputUnreadableToNobody(Arrange& s) {
-  chmod((s.dir / "in.txt").c_str(), 0000);
+  ASSERT_EQ(chmod((s.dir / "in.txt").c_str(), 0000), 0);
   s.launch.unprivileged = true;
 }
 void InputReadOnlyToNobody(Arrange& s) {
-  chmod((s.dir / "in.txt").c_str(), 0444);
+  ASSERT_EQ(chmod((s.dir / "in.txt").c_str(), 0444), 0);
   s.launch.unprivileged = true;
 }
 void DirectoryReadOnlyToNobody(Arrange& s) {
-  mkdir((s.dir / "locked").c_str(), 0555);
+  ASSERT_EQ(mkdir((s.dir / "locked").c_str(), 0555), 0);
   s.launch.unprivileged = true;
 }
 void OldOutputReadOnlyToNobody(Arrange& s) {
   WriteFileBytes(s.dir / "out.txt", "an old output");
-  chmod((s.dir / "out.txt").c_str(), 0444);
+  ASSERT_EQ(chmod((s.dir / "out.txt").c_str(), 0444), 0);
   s.launch.unprivileged = true;
 }
 void CloseConsole(Arrange& s) { s.launch.console = ConsoleMode::kClosed; }

@@ -19,21 +19,28 @@ void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.title; }
 class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
 
 TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
+  const Words& words = GetParam().words;
   ScratchDirectory dir;
-  const std::string input = PatternBytes(50000);
-  WriteFileBytes(dir / "x.001", input);
+  WriteFileBytes(dir / "x.001", PatternBytes(50000));
   ASSERT_EQ(link((dir / "x.001").c_str(), (dir / "hard.txt").c_str()), 0);
   ASSERT_EQ(symlink("x.001", (dir / "soft.txt").c_str()), 0);
-  mkdir((dir / "sub").c_str(), 0777);
-  const Words before = dir.Entries();
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
 
-  const Outcome outcome = RunTrovel({GetParam().words, dir.path()});
+  // The first word names the input, the last the output; /BACK only ever
+  // stands between them.
+  const Direction direction =
+      words[1] == "/BACK" ? Direction::kWin2Dos : Direction::kDos2Win;
+  Outcome outcome;
+  const RunEvidence run = Observe(
+      {dir.path(), dir / words.front(), dir / words.back(), direction}, [&] {
+        outcome = RunTrovel({words, dir.path()});
+        return EndOf(outcome);
+      });
 
   EXPECT_EQ(outcome.exit_code, 3);
-  EXPECT_EQ(AfterBanner(outcome.console),
-            ErrorScreenTail(3, "can't write output file."));
-  EXPECT_EQ(ReadFileBytes(dir / "x.001"), input);
-  EXPECT_EQ(dir.Entries(), before);
+  // The refusal's screen, the input as it was, no entry added or removed.
+  ExpectRunInvariant(run);
+  ASSERT_TRUE(run.input_was_there);
 }
 
 INSTANTIATE_TEST_SUITE_P(

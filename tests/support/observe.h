@@ -20,7 +20,8 @@ namespace trovel::testing {
 struct Watched {
   std::string directory;  // whose entries must stay; empty: not watched
   std::string input;      // read back after the run; empty: not ours
-  std::string output;     // a path, which may be a device or a FIFO
+  std::string output;     // a path, which may be a device or a FIFO;
+                          // empty: no file of its own is watched
   Direction direction = Direction::kDos2Win;
 };
 
@@ -32,7 +33,11 @@ struct RunEnd {
   // file held before the run (a FIFO fed by the test, a file it changed).
   std::optional<std::string> source;
   std::optional<std::string> delivered;  // what an output FIFO gave out
-  bool input_changed = false;  // the test changed the input during the run
+  // Only for a test that itself changes or removes the input during the
+  // run: what it left at the input's name (nullopt: it removed the name).
+  // The input must then hold that after the run, not what it held before.
+  bool input_changed = false;
+  FileState input_left;
 };
 
 class Observer {
@@ -40,11 +45,16 @@ class Observer {
   // Takes the snapshot before the run.
   explicit Observer(Watched watched) : watched_(std::move(watched)) {
     if (!watched_.input.empty()) {
-      before_.source = RegularFileBytes(watched_.input).value_or("");
+      const FileState input = RegularFileBytes(watched_.input);
+      before_.input_was_there = input.has_value();
+      before_.input_expected = input;
+      before_.source = input.value_or("");
     }
     before_.direction = watched_.direction;
-    before_.output_kept = KeepsContent(watched_.output);
-    before_.output_before = RegularFileBytes(watched_.output);
+    if (!watched_.output.empty()) {
+      before_.output_kept = KeepsContent(watched_.output);
+      before_.output_before = RegularFileBytes(watched_.output);
+    }
     if (!watched_.directory.empty()) {
       before_.entries_before = EntriesOf(watched_.directory);
     }
@@ -56,10 +66,13 @@ class Observer {
     run.exit_code = end.exit_code;
     run.screen = end.screen;
     if (end.source) run.source = *end.source;
-    if (!watched_.input.empty() && !end.input_changed) {
+    if (end.input_changed) run.input_expected = end.input_left;
+    if (!watched_.input.empty()) {
       run.input_after = RegularFileBytes(watched_.input);
     }
-    run.output_after = RegularFileBytes(watched_.output);
+    if (!watched_.output.empty()) {
+      run.output_after = RegularFileBytes(watched_.output);
+    }
     if (end.delivered) {
       run.output_kept = true;
       run.output_after = end.delivered;

@@ -1,7 +1,8 @@
 // What every run must leave behind, whatever went wrong during it: the one
 // check of every fault test, unit and end-to-end alike.
 //
-// - The input is byte for byte as it was.
+// - The input is there after the run, byte for byte as it was (or, where
+//   the test itself changed or removed it, as the test left it).
 // - Exit code 0: the output is the exact conversion of the whole input.
 // - Exit codes 4 and 5: the output is a prefix of the exact conversion
 //   (what was written before the fault).
@@ -31,9 +32,13 @@ struct RunEvidence {
   int exit_code = -1;                 // -1: the process did not exit
   std::optional<std::string> screen;  // after the banner; nullopt: not seen
   Direction direction = Direction::kDos2Win;
-  std::string source;       // what the input held while the run read it
-  FileState input_after;    // nullopt: not a file that can be read back
-  bool output_kept = true;  // false: a device or pipe that keeps nothing
+  std::string source;  // what the input held while the run read it
+  // A regular file was the input before the run: it must be there after
+  // it, holding `input_expected`.
+  bool input_was_there = false;
+  FileState input_expected;  // as before; as the test left it if it changed
+  FileState input_after;     // nullopt: no regular file of that name
+  bool output_kept = true;   // false: a device or pipe that keeps nothing
   FileState output_before;
   FileState output_after;
   std::vector<std::string> entries_before;  // of the run's directory
@@ -61,10 +66,21 @@ inline void ExpectPrefixOfConversion(const RunEvidence& run,
       << " bytes)";
 }
 
-inline void ExpectRunInvariant(const RunEvidence& run) {
-  if (run.input_after) {
-    EXPECT_TRUE(*run.input_after == run.source) << "the input changed";
+// The input of the run, read back: as it was, or as the test left it.
+inline void ExpectInputAsLeft(const RunEvidence& run) {
+  if (!run.input_was_there) return;
+  if (!run.input_expected) {
+    EXPECT_FALSE(run.input_after.has_value())
+        << "the input, whose name the test removed, is back";
+  } else if (!run.input_after) {
+    ADD_FAILURE() << "the input is gone";
+  } else {
+    EXPECT_TRUE(*run.input_after == *run.input_expected) << "the input changed";
   }
+}
+
+inline void ExpectRunInvariant(const RunEvidence& run) {
+  ExpectInputAsLeft(run);
   const std::string exact = ReferenceConversion(run.direction, run.source);
   const int code = run.exit_code;
   std::string screen;

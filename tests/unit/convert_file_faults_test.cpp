@@ -105,6 +105,9 @@ struct FaultRow {
   std::vector<Fault> faults;
   int code;
   OutputHolds output;
+  // Standard input closed, so the input is opened as descriptor 0 and
+  // moved above the standard streams: its faults must follow it.
+  bool standard_input_closed = false;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.title; }
@@ -121,6 +124,13 @@ const FaultRow kFaultRows[] = {
     {"InputStatusUnknown", 70000, false,
      {{Role::kInput, Call::kStatus, kAlways, Fail(EIO)}},
      2, kNoOutput},
+    // A new output is made with O_EXCL: being new, it is neither the input
+    // nor the console, so its status is never asked for and a failing
+    // query changes nothing. Were it opened as a file that was there, the
+    // query would refuse it and leave it behind, empty.
+    {"NewOutputStatusUnknown", 70000, false,
+     {{Role::kOutput, Call::kStatus, kAlways, Fail(EIO)}},
+     0, Bytes(70000)},
     {"NoRoomForTheOutput", 70000, false,
      {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
      3, kNoOutput},
@@ -166,6 +176,9 @@ const FaultRow kFaultRows[] = {
     {"SizeQueryFailsAfterFirstBlock", 100000, false,
      {{Role::kInput, Call::kStatus, AfterBlocks(1), Fail(EIO)}},
      4, Bytes(kBlock)},
+    {"ReadFailsAfterFirstBlockOfAMovedInput", 100000, false,
+     {{Role::kInput, Call::kRead, AfterBlocks(1), Fail(EIO)}},
+     4, Bytes(kBlock), true},
     {"WriteFailsAfterTwoBlocks", 100000, false,
      {{Role::kOutput, Call::kWrite, FromCall(3), Fail(ENOSPC)}},
      5, Bytes(2 * kBlock)},
@@ -318,6 +331,13 @@ int FakeClose(int fd) {
   return Is(effect, Effect::kFailAfterDoing) ? FailWith(effect->value) : result;
 }
 
+// A descriptor moved above the standard streams keeps its role.
+int FakeDuplicateAbove(int fd, int lowest) {
+  const int copy = Real().duplicate_above(fd, lowest);
+  if (copy >= 0) fake.roles[copy] = RoleOf(fd);
+  return copy;
+}
+
 void* FakeAllocate(std::size_t alignment, std::size_t size) {
   const Effect* effect = Strike(Role::kNeither, Call::kAllocate);
   if (Is(effect, Effect::kFail)) {
@@ -337,6 +357,7 @@ void PlantFakes(const std::vector<Fault>& faults) {
   calls.ftruncate = FakeTruncate;
   calls.close = FakeClose;
   calls.aligned_alloc = FakeAllocate;
+  calls.duplicate_above = FakeDuplicateAbove;
 }
 
 // The run's files sit in run/; the console goes to a file beside it.
@@ -354,12 +375,13 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
 
   // The run as the tool makes it, in the death test's child, with the
   // fakes planted and the console in a file.
-  [[noreturn]] void RunWithFaults(const std::vector<Fault>& faults) {
+  [[noreturn]] void RunWithFaults(const FaultRow& row) {
     const int console =
         open(Console().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(console, STDOUT_FILENO);
     if (chdir(RunDirectory().c_str()) != 0) _exit(126);
-    PlantFakes(faults);
+    if (row.standard_input_closed) close(STDIN_FILENO);
+    PlantFakes(row.faults);
     const char* const arguments[] = {kInputName, kOutputName};
     RunTranscoder(WordsFromArguments(arguments, 2));
     platform::EndProcess(kExitSuccess);
@@ -376,8 +398,7 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   }
 
   const testing::Observer observer({RunDirectory(), Input(), Output()});
-  EXPECT_EXIT(RunWithFaults(row.faults), ::testing::ExitedWithCode(row.code),
-              "^$");
+  EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "^$");
   if (HasFailure()) return;  // the files say nothing about another end
   testing::RunEnd end;
   end.exit_code = row.code;

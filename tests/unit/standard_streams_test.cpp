@@ -16,6 +16,8 @@
 #include "platform/posix/system_calls.h"
 #include "platform/process.h"
 #include "tests/support/files.h"
+#include "tests/support/observe.h"
+#include "tests/support/output_holds.h"
 
 namespace trovel {
 namespace {
@@ -46,21 +48,38 @@ class StandardStreamsClosedTest : public ::testing::Test {
     platform::EndProcess(kExitSuccess);
   }
 
+  // The run of letter.txt into `output` as the run invariant sees it, once
+  // the death test has ended with `code`. With the console closed no
+  // screen is seen.
+  testing::Watched Files(const char* output) const {
+    return {dir_.path(), dir_ / "letter.txt", dir_ / output};
+  }
+  static testing::RunEnd EndedWith(int code) {
+    testing::RunEnd end;
+    end.exit_code = code;
+    return end;
+  }
+
   testing::ScratchDirectory dir_;
 };
 
 // The input took descriptor 0 and the output, which is the input again,
 // descriptor 1: the refusal was written over the input.
 TEST_F(StandardStreamsClosedTest, OutputThatIsTheInputIsRefusedUnchanged) {
+  const testing::Observer observer(Files("letter.txt"));
   EXPECT_EXIT(RunWithStreamsClosed("letter.txt", "./letter.txt"),
               ::testing::ExitedWithCode(kCantWriteOutput.code), "");
-  EXPECT_EQ(testing::ReadFileBytes(dir_ / "letter.txt"), kLetter);
+  if (HasFailure()) return;  // the files say nothing about another end
+  const testing::RunEvidence run =
+      observer.After(EndedWith(kCantWriteOutput.code));
+  testing::ExpectRunInvariant(run);
+  EXPECT_EQ(run.input_after, kLetter);
 }
 
 // The output took descriptor 1 and received the error line of a read
 // error, which is no conversion.
 TEST_F(StandardStreamsClosedTest, ReadErrorLeavesTheOutputEmpty) {
-  const std::string output = dir_ / "out.txt";
+  const testing::Observer observer(Files("out.txt"));
   EXPECT_EXIT(
       {
         ActiveSystemCalls().read = [](int, void*, std::size_t) -> ssize_t {
@@ -70,15 +89,18 @@ TEST_F(StandardStreamsClosedTest, ReadErrorLeavesTheOutputEmpty) {
         RunWithStreamsClosed("letter.txt", "out.txt");
       },
       ::testing::ExitedWithCode(kReadError.code), "");
-  EXPECT_EQ(testing::RegularFileBytes(output), "");
-  EXPECT_EQ(testing::ReadFileBytes(dir_ / "letter.txt"), kLetter);
+  if (HasFailure()) return;
+  const testing::RunEvidence run = observer.After(EndedWith(kReadError.code));
+  testing::ExpectRunInvariant(run);
+  testing::ExpectOutputHolds(run, testing::Bytes(0));
+  EXPECT_EQ(run.input_after, kLetter);
 }
 
 // Every read and write of the run's files goes to a descriptor above 2,
 // and the run converts as always.
 constexpr int kStandardDescriptorUsed = 98;
 TEST_F(StandardStreamsClosedTest, FilesAreReadAndWrittenAboveDescriptorTwo) {
-  const std::string output = dir_ / "out.txt";
+  const testing::Observer observer(Files("out.txt"));
   EXPECT_EXIT(
       {
         ActiveSystemCalls().read = [](int fd, void* block, std::size_t count) {
@@ -93,7 +115,10 @@ TEST_F(StandardStreamsClosedTest, FilesAreReadAndWrittenAboveDescriptorTwo) {
         RunWithStreamsClosed("letter.txt", "out.txt");
       },
       ::testing::ExitedWithCode(kExitSuccess), "");
-  EXPECT_EQ(testing::ReadFileBytes(output), "PRECIOUS \xC0 letter\r\n");
+  if (HasFailure()) return;
+  const testing::RunEvidence run = observer.After(EndedWith(kExitSuccess));
+  testing::ExpectRunInvariant(run);
+  EXPECT_EQ(run.output_after, "PRECIOUS \xC0 letter\r\n");
 }
 
 }  // namespace
