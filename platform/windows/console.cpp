@@ -16,24 +16,34 @@ namespace trovel::platform {
 namespace {
 
 // A standard stream as the process found it; until NoteStandardStreams
-// has looked, it is no file of the run.
+// has looked, there is none, and it is no file of the run. Only the handle
+// noted then is ever written to, and only when it was open then: a handle
+// that the parent named but did not hand over is a number that a file
+// opened later may receive, and console text would land in that file.
 struct StreamAtStart {
+  HANDLE handle = nullptr;
+  bool open = false;
   bool regular = false;
   FileIdentity identity;
 };
 StreamAtStart standard_output;
 StreamAtStart standard_error;
 
-bool Usable(HANDLE handle) {
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
-
 StreamAtStart Examine(DWORD which) {
   StreamAtStart stream;
-  const HANDLE handle = GetStdHandle(which);
+  stream.handle = GetStdHandle(which);
+  if (stream.handle == nullptr || stream.handle == INVALID_HANDLE_VALUE) {
+    return stream;
+  }
+  SetLastError(NO_ERROR);  // GetFileType leaves it so for a type it knows
+  const DWORD type = GetFileType(stream.handle);
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    return stream;  // not a handle of this process
+  }
+  stream.open = true;
   BY_HANDLE_FILE_INFORMATION information{};
-  if (Usable(handle) && GetFileType(handle) == FILE_TYPE_DISK &&
-      GetFileInformationByHandle(handle, &information) &&
+  if (type == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(stream.handle, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     stream.regular = true;
     stream.identity.volume = information.dwVolumeSerialNumber;
@@ -45,9 +55,8 @@ StreamAtStart Examine(DWORD which) {
   return stream;
 }
 
-void WriteAll(DWORD which, std::string_view text) {
-  const HANDLE stream = GetStdHandle(which);
-  if (!Usable(stream)) {
+void WriteAll(const StreamAtStart& stream, std::string_view text) {
+  if (!stream.open) {
     return;  // started without it
   }
   const char* next = text.data();
@@ -56,7 +65,7 @@ void WriteAll(DWORD which, std::string_view text) {
     const DWORD piece =
         static_cast<DWORD>(std::min<std::size_t>(left, UINT32_MAX));
     DWORD put = 0;
-    if (!WriteFile(stream, next, piece, &put, nullptr) || put == 0) {
+    if (!WriteFile(stream.handle, next, piece, &put, nullptr) || put == 0) {
       return;  // console failures are not detected
     }
     next += put;
@@ -75,11 +84,9 @@ void NoteStandardStreams() {
   standard_error = Examine(STD_ERROR_HANDLE);
 }
 
-void WriteConsole(std::string_view text) { WriteAll(STD_OUTPUT_HANDLE, text); }
+void WriteConsole(std::string_view text) { WriteAll(standard_output, text); }
 
-void WriteErrorStream(std::string_view text) {
-  WriteAll(STD_ERROR_HANDLE, text);
-}
+void WriteErrorStream(std::string_view text) { WriteAll(standard_error, text); }
 
 bool ConsoleIsFile(const FileIdentity& file) {
   return StreamIsFile(standard_output, file);

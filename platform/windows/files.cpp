@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
-#include <string_view>
 
 #include "platform/windows/long_paths.h"
 #include "platform/windows/wide_text.h"
@@ -63,17 +63,45 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
   return true;
 }
 
+// A name that cannot be converted, or whose conversion finds no memory,
+// fails like a name the system refuses: the caller reports it as the open
+// it was for. The run's one block is taken before any file is opened, so a
+// run that finds no memory for that block ends with error 1 first.
 bool OpenByName(const char* name, DWORD access, DWORD sharing,
                 DWORD disposition, DWORD flags, HANDLE* handle) {
   std::wstring wide;
-  if (!WideFromUtf8(name, &wide)) {
+  try {
+    if (!WideFromUtf8(name, &wide)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    ToSystemPath(&wide);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
-  ToSystemPath(&wide);
   // Not inherited by child processes (there are none), like O_CLOEXEC.
   *handle = CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
                         flags, nullptr);
   return *handle != INVALID_HANDLE_VALUE;
+}
+
+// The name as the system must be given it for IdentityOfName, or false
+// when it names a device (from its full path, so CON, NUL.TXT and
+// C:\dir\COM1 are devices just as \\.\COM1 is, wherever the system
+// takes them for one), cannot be converted or finds no memory.
+bool FileNameForIdentity(const char* name, std::wstring* wide) {
+  try {
+    std::wstring full_path;
+    if (!WideFromUtf8(name, wide) || !FullPathOf(*wide, &full_path) ||
+        IsDevicePath(full_path)) {
+      return false;
+    }
+    *wide = SystemPathFrom(*wide, full_path);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -134,18 +162,20 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   return IdentityOfHandle(Handle(file), identity);
 }
 
-// Opened for its attributes alone, which neither reads nor changes it; a
-// name in the device namespace (\\.\) is not opened at all, since opening a
-// pipe or a device there could take it from its owner.
+// Opened for its attributes alone, which neither reads nor changes it. A
+// device is not opened at all: opening a serial port, a printer or a pipe
+// can take it from its owner or wait for it, and a device is never the
+// console's file anyway.
 bool IdentityOfName(const char* name, FileIdentity* identity) {
-  const std::string_view text = name;
-  if (text.substr(0, 4) == "\\\\.\\" || text.substr(0, 4) == "//./") {
+  std::wstring wide;
+  if (!FileNameForIdentity(name, &wide)) {
     return false;
   }
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (!OpenByName(name, FILE_READ_ATTRIBUTES,
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &handle)) {
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
   const bool known = IdentityOfHandle(handle, identity);

@@ -5,9 +5,8 @@
 // After <windows.h>, which it needs.
 #include <shellapi.h>
 
+#include <cstddef>
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/windows/wide_text.h"
@@ -26,22 +25,15 @@ BOOL WINAPI EndRunOnBreak(DWORD event) {
   return FALSE;  // closing the console, logoff, shutdown: the system's way
 }
 
-// A standard output handle that the parent named but did not hand over is
-// a number that a file opened later may receive; console text would then
-// land in that file. Such a handle is dropped, so the console stays silent.
-void DropInvalidStandardOutput() {
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (console == nullptr || console == INVALID_HANDLE_VALUE) {
-    return;
-  }
-  if (GetFileType(console) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
-    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
-  }
-}
-
-// The UTF-8 arguments for the whole run, and the texts handed out.
-std::vector<std::string> utf8_arguments;
-std::vector<const char*> argument_texts;
+// The UTF-8 arguments for the whole run, in fixed storage, so that taking
+// them needs no memory: a command line has at most 32767 UTF-16 units
+// (the limit of CreateProcess), each of them at most three bytes of UTF-8,
+// and no more words than one for every two units, plus one (each word but
+// the last takes a separator), each ended by a NUL.
+constexpr std::size_t kMaxCommandLine = 32767;
+constexpr std::size_t kMaxWords = kMaxCommandLine / 2 + 1;
+char utf8_storage[3 * kMaxCommandLine + kMaxWords];
+const char* argument_texts[kMaxWords];
 
 Arguments NarrowArguments(int argc, char** argv) {
   Arguments arguments;
@@ -58,32 +50,39 @@ void PrepareProcess() {
   // A drive without a disk or a failing device fails the call, as any
   // other error does; the system never asks the user.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  DropInvalidStandardOutput();
+  // Standard output and error are noted as they are now, and a handle that
+  // was not open now is never written to (see console.cpp).
   NoteStandardStreams();
   SetConsoleCtrlHandler(EndRunOnBreak, TRUE);
 }
 
 // The wide-character command line, whatever the console's code page, split
 // by the system's own rules; the narrow argv of the C runtime has already
-// lost every letter outside the ANSI code page. CommandLineToArgvW
-// allocates whatever the tool does, so here, unlike on POSIX systems, the
-// words are copied.
+// lost every letter outside the ANSI code page. Only when the system finds
+// no memory to split it does the narrow argv stand in. The words are
+// copied, as UTF-8, into fixed storage, so nothing here can fail for want
+// of memory once the split has been had.
 Arguments CommandArguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) {
     return NarrowArguments(argc, argv);  // out of memory
   }
+  Arguments arguments;
+  std::size_t used = 0;
   for (int i = 1; i < count; ++i) {
-    utf8_arguments.push_back(Utf8FromWide(words[i]));
+    std::size_t length = 0;
+    if (arguments.count == kMaxWords ||
+        !Utf8IntoBuffer(words[i], utf8_storage + used,
+                        sizeof utf8_storage - used, &length)) {
+      LocalFree(words);  // longer than the system passes: cannot happen
+      return NarrowArguments(argc, argv);
+    }
+    argument_texts[arguments.count++] = utf8_storage + used;
+    used += length + 1;
   }
   LocalFree(words);
-  for (const std::string& argument : utf8_arguments) {
-    argument_texts.push_back(argument.c_str());
-  }
-  Arguments arguments;
-  arguments.texts = argument_texts.data();
-  arguments.count = argument_texts.size();
+  arguments.texts = argument_texts;
   return arguments;
 }
 

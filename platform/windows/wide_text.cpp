@@ -8,9 +8,11 @@ namespace {
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(char32_t code, std::string* text) {
-  const auto byte = [text](char32_t bits) {
-    text->push_back(static_cast<char>(static_cast<std::uint8_t>(bits)));
+// `put` takes each byte of the UTF-8 form of `code`.
+template <typename Put>
+void EncodeUtf8(char32_t code, Put put) {
+  const auto byte = [&put](char32_t bits) {
+    put(static_cast<char>(static_cast<std::uint8_t>(bits)));
   };
   if (code < 0x80) {
     byte(code);
@@ -71,20 +73,49 @@ bool NextCodePoint(const std::string& text, std::size_t* at, char32_t* code) {
   return true;
 }
 
-}  // namespace
-
-std::string Utf8FromWide(const std::wstring& wide) {
-  std::string text;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
+// Every unit of `wide` (its first `size` units) to `put` as UTF-8, a pair
+// of surrogates as one code point and any other surrogate as it is.
+template <typename Put>
+void EncodeWide(const wchar_t* wide, std::size_t size, Put put) {
+  for (std::size_t i = 0; i < size; ++i) {
     char32_t code = static_cast<char32_t>(wide[i]);
-    if (IsHighSurrogate(code) && i + 1 < wide.size() &&
+    if (IsHighSurrogate(code) && i + 1 < size &&
         IsLowSurrogate(static_cast<char32_t>(wide[i + 1]))) {
       code = 0x10000 + ((code - 0xD800) << 10) +
              (static_cast<char32_t>(wide[++i]) - 0xDC00);
     }
-    AppendUtf8(code, &text);
+    EncodeUtf8(code, put);
   }
+}
+
+}  // namespace
+
+std::string Utf8FromWide(const std::wstring& wide) {
+  std::string text;
+  EncodeWide(wide.data(), wide.size(),
+             [&text](char byte) { text.push_back(byte); });
   return text;
+}
+
+bool Utf8IntoBuffer(const wchar_t* wide, char* buffer, std::size_t capacity,
+                    std::size_t* length) {
+  std::size_t size = 0;
+  while (wide[size] != L'\0') {
+    ++size;
+  }
+  std::size_t used = 0;
+  EncodeWide(wide, size, [buffer, capacity, &used](char byte) {
+    if (used < capacity) {
+      buffer[used] = byte;
+    }
+    ++used;
+  });
+  if (used >= capacity) {
+    return false;  // no room for the text and its NUL
+  }
+  buffer[used] = '\0';
+  *length = used;
+  return true;
 }
 
 // A surrogate pair spelt as two three-byte forms is refused: Utf8FromWide

@@ -6,11 +6,19 @@
 #ifndef TROVEL_PLATFORM_WINDOWS_WIDE_TEXT_H_
 #define TROVEL_PLATFORM_WINDOWS_WIDE_TEXT_H_
 
+#include <cstddef>
 #include <string>
 
 namespace trovel::platform {
 
 std::string Utf8FromWide(const std::wstring& wide);
+
+// The same text as Utf8FromWide gives for `wide` (ended by NUL), written
+// into `buffer` with a NUL after it, and its length without the NUL in
+// `*length`; allocates nothing. False when text and NUL need more than
+// `capacity` bytes.
+bool Utf8IntoBuffer(const wchar_t* wide, char* buffer, std::size_t capacity,
+                    std::size_t* length);
 
 // False when `text` is not a sequence that Utf8FromWide can give: such a
 // name could only reach another file, so it is not converted at all.

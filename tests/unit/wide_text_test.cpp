@@ -24,6 +24,20 @@ TEST_P(WideTextTest, ConvertsBothWaysExactly) {
   EXPECT_EQ(wide, c.wide);
 }
 
+// The words of the command line go through fixed storage: the same bytes,
+// and a NUL after them, only when text and NUL fit.
+TEST_P(WideTextTest, FillsFixedStorageAsItConverts) {
+  const NameCase& c = GetParam();
+  const std::size_t needed = c.utf8.size() + 1;
+  char storage[64];
+  std::size_t length = 99;
+  EXPECT_FALSE(Utf8IntoBuffer(c.wide.c_str(), storage, needed - 1, &length));
+  EXPECT_EQ(length, 99u);
+  ASSERT_TRUE(Utf8IntoBuffer(c.wide.c_str(), storage, needed, &length));
+  EXPECT_EQ(std::string(storage, length), c.utf8);
+  EXPECT_EQ(storage[length], '\0');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Names, WideTextTest,
     ::testing::Values(
