@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
@@ -107,10 +109,25 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   return true;
 }
 
+// The failures of a by-name query that the open of the same name meets as
+// well: no such file, a part that is no directory or cannot be searched, a
+// name too long, a loop of links. Any other (EIO from a failing disk or a
+// network file system) says nothing about the file.
+bool NameDoesNotResolve(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES ||
+         error == ENAMETOOLONG || error == ELOOP;
+}
+
 bool IdentityOfName(const char* name, FileIdentity* identity) {
   struct stat status {};
   if (ActiveSystemCalls().stat(name, &status) != 0) {
-    return false;
+    if (NameDoesNotResolve(errno)) {
+      return false;
+    }
+    *identity = FileIdentity{};
+    identity->regular = true;  // cannot tell: never risk the input
+    identity->known = false;
+    return true;
   }
   *identity = IdentityFrom(status);
   return true;

@@ -56,6 +56,12 @@ void CloseAllStandardStreamsWithoutDevNull(Arrange& s) {
   }
   s.launch.without_dev_null = true;
 }
+// And room for one descriptor beyond them: the input takes it, so the
+// output cannot be opened at all.
+void CloseAllStandardStreamsWithoutDevNullAndFourDescriptors(Arrange& s) {
+  CloseAllStandardStreamsWithoutDevNull(s);
+  s.launch.limits = {{RLIMIT_NOFILE, 4}};
+}
 void LimitFileSizeTo40000(Arrange& s) {
   s.launch.limits = {{RLIMIT_FSIZE, 40000}};
 }
@@ -113,6 +119,13 @@ const FileFaultRow kFileFaultRows[] = {
      Bytes(0), kAllStreamsClosed},
     {"ConvertsWithStandardStreamsClosedAndNoDevNull", {"in.txt", "out.txt"},
      CloseAllStandardStreamsWithoutDevNull, 0, Bytes(kInputSize),
+     kAllStreamsClosed},
+    // With `ulimit -n 4` as well, a free descriptor 0 to 2 would take the
+    // output, which could then not be moved above 2: it must not be
+    // created at all.
+    {"DescriptorLimitWithStandardStreamsClosedAndNoDevNull",
+     {"in.txt", "out.txt"},
+     CloseAllStandardStreamsWithoutDevNullAndFourDescriptors, 3, kNoOutput,
      kAllStreamsClosed},
     // Limits and refusals of the system.
     {"FileSizeLimitInTheMiddleOfABlock", {"in.txt", "out.txt"},
