@@ -88,6 +88,8 @@ void BreakConsole(Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }
 constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
 constexpr Platform kAllStreamsClosed =
     LinuxOnly("descriptors 0 and 1 closed, with which Wine does not start");
+constexpr Platform kFourDescriptors = NativeOnly(
+    "four descriptors, which leave none to Wine, qemu or the leak checker");
 
 // clang-format off
 const FileFaultRow kFileFaultRows[] = {
@@ -126,7 +128,7 @@ const FileFaultRow kFileFaultRows[] = {
     {"DescriptorLimitWithStandardStreamsClosedAndNoDevNull",
      {"in.txt", "out.txt"},
      CloseAllStandardStreamsWithoutDevNullAndFourDescriptors, 3, kNoOutput,
-     kAllStreamsClosed},
+     kFourDescriptors},
     // Limits and refusals of the system.
     {"FileSizeLimitInTheMiddleOfABlock", {"in.txt", "out.txt"},
      LimitFileSizeTo40000, 5, Bytes(40000),
