@@ -32,10 +32,20 @@ FileIdentity IdentityFrom(const struct stat& status) {
   return identity;
 }
 
-// A standard stream that was closed at start and could not be filled with
-// /dev/null (a minimal chroot or container) leaves descriptor 0, 1 or 2
-// free, and the next open would take it: a file of the tool would then
-// receive console text. Such a descriptor is moved above 2.
+// The failures of a by-name query that the open of the same name meets as
+// well: no such file, a part that is no directory or cannot be searched, a
+// name too long, a loop of links. Any other (EIO from a failing disk or a
+// network file system) says nothing about the file.
+bool NameDoesNotResolve(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES ||
+         error == ENAMETOOLONG || error == ELOOP;
+}
+
+// A standard stream that was closed at start and could be filled neither
+// with /dev/null nor with the root directory (process.cpp) leaves
+// descriptor 0, 1 or 2 free, and the next open would take it: a file of
+// the tool would then receive console text. Such a descriptor is moved
+// above 2.
 int AboveStandardStreams(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) {
     return fd;
@@ -107,15 +117,6 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   }
   *identity = IdentityFrom(status);
   return true;
-}
-
-// The failures of a by-name query that the open of the same name meets as
-// well: no such file, a part that is no directory or cannot be searched, a
-// name too long, a loop of links. Any other (EIO from a failing disk or a
-// network file system) says nothing about the file.
-bool NameDoesNotResolve(int error) {
-  return error == ENOENT || error == ENOTDIR || error == EACCES ||
-         error == ENAMETOOLONG || error == ELOOP;
 }
 
 bool IdentityOfName(const char* name, FileIdentity* identity) {
