@@ -25,12 +25,13 @@ void WriteErrorStream(std::string_view text);
 
 // Whether standard output, or standard error, is the file `file`: true only
 // for a regular file, since a terminal, a pipe or a device holds no content
-// that console text could damage.
+// that console text could damage. A stream or a file whose status could
+// not be read may be any file, and is taken for it.
 bool ConsoleIsFile(const FileIdentity& file);
 bool ErrorStreamIsFile(const FileIdentity& file);
 
-// Whether standard output is a regular file at all; when it is not, no
-// file of the run can be the console.
+// Whether standard output is a regular file at all, or may be one; when it
+// is not, no file of the run can be the console.
 bool ConsoleIsRegularFile();
 
 }  // namespace trovel::platform

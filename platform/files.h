@@ -20,11 +20,14 @@ using FileHandle = std::intptr_t;
 // inode on POSIX systems, the volume serial number and file index on
 // Windows. `regular` is true for a file that holds content of its own (a
 // regular file; on Windows a disk file), which is the only kind that
-// emptying or stray console text could damage.
+// emptying or stray console text could damage. `known` is false for a file
+// whose status could not be read: it may be any file, so it counts as a
+// regular file that the console check takes for each file it meets.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   bool regular = false;
+  bool known = true;
 };
 
 // Whether two identities are one and the same file. On Windows a device or
@@ -48,8 +51,10 @@ bool OpenOutputKeepingContent(const char* name, FileHandle* file,
 // Which file an open file is: one status query.
 bool IdentityOfFile(FileHandle file, FileIdentity* identity);
 
-// Which file a name denotes now, after following links; false when there
-// is none or it cannot be asked. Only for decisions that the open files are
+// Which file a name denotes now, after following links; false when the
+// name does not resolve, so that opening it fails as well or creates a new
+// file. A query that fails for another reason (a failing disk) gives an
+// identity that is not `known`. Only for decisions that the open files are
 // checked against again.
 bool IdentityOfName(const char* name, FileIdentity* identity);
 

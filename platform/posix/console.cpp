@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/posix/retry.h"
 
 namespace trovel::platform {
 namespace {
 
 // A standard stream as the process found it; until NoteStandardStreams
-// has looked, it is taken to be open and no file of the run.
+// has looked, it is taken to be open and no file of the run. An open
+// stream whose status cannot be read may be any file: it counts as a
+// regular file whose identity is not known, so every file of the run may
+// be it.
 struct StreamAtStart {
   bool open = true;
   bool regular = false;
@@ -28,7 +33,13 @@ StreamAtStart Examine(int fd) {
     stream.open = false;
     return stream;
   }
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0) {
+    stream.regular = true;  // cannot tell: never risk the input
+    stream.identity.regular = true;
+    stream.identity.known = false;
+    return stream;
+  }
+  if (S_ISREG(status.st_mode)) {
     stream.regular = true;
     stream.identity.volume = static_cast<std::uint64_t>(status.st_dev);
     stream.identity.index = static_cast<std::uint64_t>(status.st_ino);
@@ -52,7 +63,9 @@ void WriteAll(int fd, std::string_view text) {
 }
 
 bool StreamIsFile(const StreamAtStart& stream, const FileIdentity& file) {
-  return stream.regular && file.regular && IsSameFile(stream.identity, file);
+  return stream.regular && file.regular &&
+         (!stream.identity.known || !file.known ||
+          IsSameFile(stream.identity, file));
 }
 
 }  // namespace

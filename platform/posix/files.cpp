@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
@@ -30,10 +32,20 @@ FileIdentity IdentityFrom(const struct stat& status) {
   return identity;
 }
 
-// A standard stream that was closed at start and could not be filled with
-// /dev/null (a minimal chroot or container) leaves descriptor 0, 1 or 2
-// free, and the next open would take it: a file of the tool would then
-// receive console text. Such a descriptor is moved above 2.
+// The failures of a by-name query that the open of the same name meets as
+// well: no such file, a part that is no directory or cannot be searched, a
+// name too long, a loop of links. Any other (EIO from a failing disk or a
+// network file system) says nothing about the file.
+bool NameDoesNotResolve(int error) {
+  return error == ENOENT || error == ENOTDIR || error == EACCES ||
+         error == ENAMETOOLONG || error == ELOOP;
+}
+
+// A standard stream that was closed at start and could be filled neither
+// with /dev/null nor with the root directory (process.cpp) leaves
+// descriptor 0, 1 or 2 free, and the next open would take it: a file of
+// the tool would then receive console text. Such a descriptor is moved
+// above 2.
 int AboveStandardStreams(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) {
     return fd;
@@ -110,7 +122,13 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
 bool IdentityOfName(const char* name, FileIdentity* identity) {
   struct stat status {};
   if (ActiveSystemCalls().stat(name, &status) != 0) {
-    return false;
+    if (NameDoesNotResolve(errno)) {
+      return false;
+    }
+    *identity = FileIdentity{};
+    identity->regular = true;  // cannot tell: never risk the input
+    identity->known = false;
+    return true;
   }
   *identity = IdentityFrom(status);
   return true;

@@ -15,16 +15,21 @@ namespace {
 
 // A descriptor from 0 to 2 that is closed would be taken by the next open.
 // It is filled with /dev/null where there is one; where there is none (a
-// minimal chroot or container), the files of the tool move above 2 by
-// themselves (files.h), and the console, noted as closed beforehand, stays
-// silent.
+// minimal chroot or container), with the root directory, opened for
+// reading, on which every write fails. Either way no file of the tool can
+// land there. Should both fail, the files of the tool still move above 2
+// by themselves (files.h); the console, noted as closed beforehand, stays
+// silent in any case.
 void OccupyStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       // The lowest free descriptor is handed out first: this one.
-      const int null = open("/dev/null", O_RDWR);
-      if (null != fd && null >= 0) {
-        close(null);  // not where it was meant to go: never leave it there
+      int placeholder = open("/dev/null", O_RDWR);
+      if (placeholder < 0) {
+        placeholder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      }
+      if (placeholder != fd && placeholder >= 0) {
+        close(placeholder);  // not where it was meant to go: never leave it
       }
     }
   }

@@ -32,6 +32,13 @@ constexpr Hits FirstBefore(const char* mark) {
 }
 constexpr Hits kLastCall{Hits::kLast};
 
+// Standard output of a row: a file the test reads, which shows the screen
+// of the exit code, or nothing at all where the run is refused before its
+// banner because the console may be one of its files; a pipe, as a
+// terminal; or the input itself, appended to (`>> in.txt`), which must
+// stay as it was.
+enum class Console { kScreen, kNothingShown, kPipe, kAppendedToTheInput };
+
 struct InjectedCallRow {
   std::string title;
   Words paths;  // the files whose calls are hit; made beforehand if missing
@@ -41,14 +48,16 @@ struct InjectedCallRow {
   int code;
   OutputHolds output;
   Platform platform = kEverywhere;
-  ConsoleMode console = ConsoleMode::kCaptured;  // or a pipe, as a terminal
+  Console console = Console::kScreen;
 };
 
 void PrintTo(const InjectedCallRow& row, std::ostream* os) { *os << row.title; }
 
 constexpr Platform kStatusQueries =
     LinuxOnly("fstat (Wine's server answers the size)");
-constexpr ConsoleMode kPipe = ConsoleMode::kBrokenPipe;
+constexpr Console kPipe = Console::kPipe;
+constexpr Console kNothingShown = Console::kNothingShown;
+constexpr Console kOnTheInput = Console::kAppendedToTheInput;
 
 // The strace rows whose calls Wine makes as the tool does (read, write) run
 // there as well, and reach the Windows side's error paths.
@@ -76,10 +85,18 @@ const InjectedCallRow kInjectedCallRows[] = {
      "error=EINTR", Call("1+2"), 0, Bytes(kInputSize)},
     // The input's status, where out.txt does not exist beforehand, with the
     // console a file and a pipe. Asked by name before the open, it compares
-    // the input with a console that is a file; its failure only lets the
-    // run go on, since the open files are compared all the same.
+    // the input with a console that is a file; when it fails for a reason
+    // that the open would not meet, the input may be the console, and the
+    // run is refused before its banner.
     {"InputStatusByNameFails", {"in.txt"}, "%fstat", "error=EIO",
-     FirstBefore("openat"), 0, Bytes(kInputSize), kStatusQueries},
+     FirstBefore("openat"), 3, kNoOutput, kStatusQueries, kNothingShown},
+    // The console appended to the input, which must not gain a byte when a
+    // query fails: the console's own status at start (the first query on
+    // in.txt), or the input's by name (the second).
+    {"ConsoleStatusFailsConsoleOnTheInput", {"in.txt"}, "%fstat", "error=EIO",
+     Call("1"), 3, kNoOutput, kStatusQueries, kOnTheInput},
+    {"InputStatusByNameFailsConsoleOnTheInput", {"in.txt"}, "%fstat",
+     "error=EIO", Call("2"), 3, kNoOutput, kStatusQueries, kOnTheInput},
     {"InputStatusFailsAtItsOpen", {"in.txt"}, "%fstat", "error=EIO",
      FirstAfter("openat"), 2, kNoOutput, kStatusQueries},
     {"InputStatusFailsAtItsOpenConsoleAPipe", {"in.txt"}, "%fstat", "error=EIO",
@@ -116,7 +133,12 @@ Launch TracedLaunch(const ScratchDirectory& dir, const InjectedCallRow& row,
                     const std::string& trace, const Words& filters,
                     const Words& more = {}) {
   Launch launch{{"in.txt", "out.txt"}, dir.path()};
-  launch.console = row.console;
+  if (row.console == Console::kPipe) {
+    launch.console = ConsoleMode::kBrokenPipe;
+  }
+  if (row.console == Console::kAppendedToTheInput) {
+    launch.console_file = Redirection{dir / "in.txt", /*append=*/true};
+  }
   launch.wrapper = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o",
                     trace};
   for (const std::string& path : row.paths) {
@@ -219,11 +241,14 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const RunEvidence run =
       Observe({dir.path(), dir / "in.txt", dir / "out.txt"}, [&] {
         outcome = RunTrovel(launch);
-        return EndOf(outcome, row.console == ConsoleMode::kCaptured);
+        return EndOf(outcome, row.console == Console::kScreen);
       });
   // strace writes notes of its own on standard error.
   ExpectRowResult(outcome, run, row.code, row.output,
                   /*errors_are_the_tools=*/false);
+  if (row.console == Console::kNothingShown) {
+    EXPECT_EQ(outcome.console, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(InjectedCalls, InjectedCallTest,

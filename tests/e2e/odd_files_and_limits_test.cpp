@@ -58,6 +58,12 @@ void CloseAllStandardStreamsWithoutDevNull(Arrange& s) {
   }
   s.launch.without_dev_null = true;
 }
+// And room for one descriptor beyond them: the input takes it, so the
+// output cannot be opened at all.
+void CloseAllStandardStreamsWithoutDevNullAndFourDescriptors(Arrange& s) {
+  CloseAllStandardStreamsWithoutDevNull(s);
+  s.launch.limits = {{RLIMIT_NOFILE, 4}};
+}
 void LimitFileSizeTo40000(Arrange& s) {
   s.launch.limits = {{RLIMIT_FSIZE, 40000}};
 }
@@ -84,6 +90,8 @@ void BreakConsole(Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }
 constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
 constexpr Platform kAllStreamsClosed =
     LinuxOnly("descriptors 0 and 1 closed, with which Wine does not start");
+constexpr Platform kFourDescriptors = NativeOnly(
+    "four descriptors, which leave none to Wine, qemu or the leak checker");
 
 // clang-format off
 const FileFaultRow kFileFaultRows[] = {
@@ -116,6 +124,13 @@ const FileFaultRow kFileFaultRows[] = {
     {"ConvertsWithStandardStreamsClosedAndNoDevNull", {"in.txt", "out.txt"},
      CloseAllStandardStreamsWithoutDevNull, 0, Bytes(kInputSize),
      kAllStreamsClosed},
+    // With `ulimit -n 4` as well, a free descriptor 0 to 2 would take the
+    // output, which could then not be moved above 2: it must not be
+    // created at all.
+    {"DescriptorLimitWithStandardStreamsClosedAndNoDevNull",
+     {"in.txt", "out.txt"},
+     CloseAllStandardStreamsWithoutDevNullAndFourDescriptors, 3, kNoOutput,
+     kFourDescriptors},
     // Limits and refusals of the system.
     {"FileSizeLimitInTheMiddleOfABlock", {"in.txt", "out.txt"},
      LimitFileSizeTo40000, 5, Bytes(40000),
