@@ -1,5 +1,7 @@
 #include "frontend/command_line.h"
 
+#include <algorithm>
+
 namespace trovel {
 namespace {
 
@@ -12,15 +14,10 @@ constexpr std::string_view kDerivedExtension = "000";
 constexpr std::string_view kSameNameExtension = "001";
 
 bool IsBackSwitch(std::string_view word) {
-  if (word.size() != kBackSwitch.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (UpperCaseLetter(word[i]) != kBackSwitch[i]) {
-      return false;
-    }
-  }
-  return true;
+  return std::equal(word.begin(), word.end(), kBackSwitch.begin(),
+                    kBackSwitch.end(), [](char typed, char switch_letter) {
+                      return UpperCaseLetter(typed) == switch_letter;
+                    });
 }
 
 // The name up to and including its first dot, followed by `extension`.

@@ -1,5 +1,6 @@
 #include "frontend/messages.h"
 
+#include <charconv>
 #include <cstddef>
 
 #include "frontend/failures.h"
@@ -64,15 +65,11 @@ ErrorLine MakeErrorLine(std::string_view start, std::string_view message,
   ErrorLine line;
   Append(&line, start);
   Append(&line, "** ERROR ");
-  char digits[3];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + code % 10);
-    code = static_cast<std::uint8_t>(code / 10);
-  } while (code != 0);
-  while (count > 0) {
-    Append(&line, std::string_view(&digits[--count], 1));
-  }
+  char digits[3];  // an 8-bit code has at most three
+  const char* const end =
+      std::to_chars(digits, digits + sizeof digits, code).ptr;
+  Append(&line,
+         std::string_view(digits, static_cast<std::size_t>(end - digits)));
   Append(&line, ": ");
   Append(&line, message);
   Append(&line, "\r\n");

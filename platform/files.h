@@ -30,6 +30,9 @@ struct FileIdentity {
   bool known = true;
 };
 
+// The identity of a file whose status could not be read.
+inline constexpr FileIdentity kUnknownFile{0, 0, true, false};
+
 // Whether two identities are one and the same file. On Windows a device or
 // a pipe is never the same file as another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second);

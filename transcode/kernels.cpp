@@ -48,8 +48,11 @@ const ConverterKernel& BestSupportedKernel() {
 }  // namespace
 
 const std::vector<ConverterKernel>& CompiledKernels() {
-  static const std::vector<ConverterKernel> kernels(
-      Kernels().kernels, Kernels().kernels + Kernels().count);
+  static const std::vector<ConverterKernel> kernels = [] {
+    const KernelList list = Kernels();
+    return std::vector<ConverterKernel>(list.kernels,
+                                        list.kernels + list.count);
+  }();
   return kernels;
 }
 

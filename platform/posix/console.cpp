@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
 
 namespace trovel::platform {
@@ -15,12 +16,10 @@ namespace {
 
 // A standard stream as the process found it; until NoteStandardStreams
 // has looked, it is taken to be open and no file of the run. An open
-// stream whose status cannot be read may be any file: it counts as a
-// regular file whose identity is not known, so every file of the run may
-// be it.
+// stream whose status cannot be read may be any file (kUnknownFile), so
+// every file of the run may be it.
 struct StreamAtStart {
   bool open = true;
-  bool regular = false;
   FileIdentity identity;
 };
 StreamAtStart standard_output;
@@ -28,23 +27,13 @@ StreamAtStart standard_error;
 
 StreamAtStart Examine(int fd) {
   StreamAtStart stream;
-  struct stat status {};
   if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
     stream.open = false;
     return stream;
   }
-  if (fstat(fd, &status) != 0) {
-    stream.regular = true;  // cannot tell: never risk the input
-    stream.identity.regular = true;
-    stream.identity.known = false;
-    return stream;
-  }
-  if (S_ISREG(status.st_mode)) {
-    stream.regular = true;
-    stream.identity.volume = static_cast<std::uint64_t>(status.st_dev);
-    stream.identity.index = static_cast<std::uint64_t>(status.st_ino);
-    stream.identity.regular = true;
-  }
+  struct stat status {};
+  stream.identity =
+      fstat(fd, &status) == 0 ? posix::IdentityFrom(status) : kUnknownFile;
   return stream;
 }
 
@@ -63,7 +52,7 @@ void WriteAll(int fd, std::string_view text) {
 }
 
 bool StreamIsFile(const StreamAtStart& stream, const FileIdentity& file) {
-  return stream.regular && file.regular &&
+  return stream.identity.regular && file.regular &&
          (!stream.identity.known || !file.known ||
           IsSameFile(stream.identity, file));
 }
@@ -95,6 +84,6 @@ bool ErrorStreamIsFile(const FileIdentity& file) {
   return StreamIsFile(standard_error, file);
 }
 
-bool ConsoleIsRegularFile() { return standard_output.regular; }
+bool ConsoleIsRegularFile() { return standard_output.identity.regular; }
 
 }  // namespace trovel::platform

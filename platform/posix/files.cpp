@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
 
@@ -16,20 +17,13 @@ namespace trovel::platform {
 namespace {
 
 using posix::ActiveSystemCalls;
+using posix::IdentityFrom;
 using posix::RetryingOnSignal;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
 bool StatusOf(FileHandle file, struct stat* status) {
   return ActiveSystemCalls().fstat(Descriptor(file), status) == 0;
-}
-
-FileIdentity IdentityFrom(const struct stat& status) {
-  FileIdentity identity;
-  identity.volume = static_cast<std::uint64_t>(status.st_dev);
-  identity.index = static_cast<std::uint64_t>(status.st_ino);
-  identity.regular = S_ISREG(status.st_mode);
-  return identity;
 }
 
 // The failures of a by-name query that the open of the same name meets as
@@ -125,9 +119,7 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
     if (NameDoesNotResolve(errno)) {
       return false;
     }
-    *identity = FileIdentity{};
-    identity->regular = true;  // cannot tell: never risk the input
-    identity->known = false;
+    *identity = kUnknownFile;  // cannot tell: never risk the input
     return true;
   }
   *identity = IdentityFrom(status);
@@ -142,6 +134,7 @@ bool TruncateFile(FileHandle file, const FileIdentity& identity) {
            return ActiveSystemCalls().ftruncate(Descriptor(file), 0);
          }) == 0;
 }
+
 bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
                std::size_t* count) {
   const ssize_t got = RetryingOnSignal([&] {

@@ -23,7 +23,6 @@ namespace {
 struct StreamAtStart {
   HANDLE handle = nullptr;
   bool open = false;
-  bool regular = false;
   FileIdentity identity;
 };
 StreamAtStart standard_output;
@@ -45,7 +44,6 @@ StreamAtStart Examine(DWORD which) {
   if (type == FILE_TYPE_DISK &&
       GetFileInformationByHandle(stream.handle, &information) &&
       (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    stream.regular = true;
     stream.identity.volume = information.dwVolumeSerialNumber;
     stream.identity.index =
         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
@@ -73,10 +71,6 @@ void WriteAll(const StreamAtStart& stream, std::string_view text) {
   }
 }
 
-bool StreamIsFile(const StreamAtStart& stream, const FileIdentity& file) {
-  return stream.regular && IsSameFile(stream.identity, file);
-}
-
 }  // namespace
 
 void NoteStandardStreams() {
@@ -88,14 +82,15 @@ void WriteConsole(std::string_view text) { WriteAll(standard_output, text); }
 
 void WriteErrorStream(std::string_view text) { WriteAll(standard_error, text); }
 
+// IsSameFile holds for regular files only.
 bool ConsoleIsFile(const FileIdentity& file) {
-  return StreamIsFile(standard_output, file);
+  return IsSameFile(standard_output.identity, file);
 }
 
 bool ErrorStreamIsFile(const FileIdentity& file) {
-  return StreamIsFile(standard_error, file);
+  return IsSameFile(standard_error.identity, file);
 }
 
-bool ConsoleIsRegularFile() { return standard_output.regular; }
+bool ConsoleIsRegularFile() { return standard_output.identity.regular; }
 
 }  // namespace trovel::platform

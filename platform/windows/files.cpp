@@ -68,7 +68,7 @@ bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
 // it was for. The run's one block is taken before any file is opened, so a
 // run that finds no memory for that block ends with error 1 first.
 bool OpenByName(const char* name, DWORD access, DWORD sharing,
-                DWORD disposition, DWORD flags, HANDLE* handle) {
+                DWORD disposition, HANDLE* handle) {
   std::wstring wide;
   try {
     if (!WideFromUtf8(name, &wide)) {
@@ -82,7 +82,7 @@ bool OpenByName(const char* name, DWORD access, DWORD sharing,
   }
   // Not inherited by child processes (there are none), like O_CLOEXEC.
   *handle = CreateFileW(wide.c_str(), access, sharing, nullptr, disposition,
-                        flags, nullptr);
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
   return *handle != INVALID_HANDLE_VALUE;
 }
 
@@ -118,7 +118,7 @@ bool OpenFileForReading(const char* name, FileHandle* file,
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (!OpenByName(name, GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle)) {
+                  OPEN_EXISTING, &handle)) {
     return false;
   }
   if (!IdentityOfHandle(handle, identity) ||
@@ -140,16 +140,13 @@ bool OpenOutputKeepingContent(const char* name, FileHandle* file,
                               bool* created) {
   constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  *created = OpenByName(name, kAccess, FILE_SHARE_READ, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, &handle);
+  *created = OpenByName(name, kAccess, FILE_SHARE_READ, CREATE_NEW, &handle);
   bool opened = *created;
   if (!opened && (GetLastError() == ERROR_FILE_EXISTS ||
                   GetLastError() == ERROR_ALREADY_EXISTS)) {
-    opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, &handle);
+    opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_EXISTING, &handle);
     if (!opened && GetLastError() == ERROR_FILE_NOT_FOUND) {
-      opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, &handle);
+      opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_ALWAYS, &handle);
     }
   }
   if (opened) {
