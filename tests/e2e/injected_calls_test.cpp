@@ -127,8 +127,7 @@ void Prepare(const ScratchDirectory& dir, const InjectedCallRow& row) {
 }
 
 // The tool started under strace, traced or injected, on the row's files
-// alone (and on `more`). LeakSanitizer cannot work under a tracer; leaks
-// are not the point.
+// alone (and on `more`).
 Launch TracedLaunch(const ScratchDirectory& dir, const InjectedCallRow& row,
                     const std::string& trace, const Words& filters,
                     const Words& more = {}) {
@@ -139,8 +138,7 @@ Launch TracedLaunch(const ScratchDirectory& dir, const InjectedCallRow& row,
   if (row.console == Console::kAppendedToTheInput) {
     launch.console_file = Redirection{dir / "in.txt", /*append=*/true};
   }
-  launch.wrapper = {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o",
-                    trace};
+  launch.wrapper = TracedBy(trace);
   for (const std::string& path : row.paths) {
     launch.wrapper.insert(launch.wrapper.end(), {"-P", path});
   }
@@ -211,11 +209,6 @@ HitCall FindHitCall(const InjectedCallRow& row) {
     ADD_FAILURE() << "no call of " << row.calls << " at the row's place";
   }
   return found;
-}
-
-bool StraceCanInject() {
-  static const bool can = !StraceWithInjection().empty();
-  return can;
 }
 
 class InjectedCallTest : public ::testing::TestWithParam<InjectedCallRow> {};

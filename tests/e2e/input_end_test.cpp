@@ -94,8 +94,7 @@ std::vector<long> ReadsOf(const std::string& trace, const std::string& name) {
 // A regular file ends when the reads have reached its size: a length of
 // whole blocks needs no further read that brings nothing.
 TEST(InputEndTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
-  const std::string strace = StraceWithInjection();
-  if (strace.empty()) GTEST_SKIP() << "strace is missing";
+  if (!StraceCanInject()) GTEST_SKIP() << "strace is missing";
   if (ToolIsWindowsProgram()) {
     GTEST_SKIP() << kLinuxOnly << "the trace of an open (Wine's server opens)";
   }
@@ -115,15 +114,9 @@ TEST(InputEndTest, RegularFileEndsAtItsSizeWithoutAFurtherRead) {
     const std::string input = PatternBytes(read_case.size);
     WriteFileBytes(dir / "in.txt", input);
     Launch launch{{"in.txt", "out.txt"}, dir.path()};
-    launch.wrapper = {"env",
-                      "ASAN_OPTIONS=detect_leaks=0",
-                      strace,
-                      "-o",
-                      dir / "trace",
-                      "-s",
-                      "0",
-                      "-e",
-                      "trace=openat,read,close"};
+    launch.wrapper = TracedBy(dir / "trace");
+    launch.wrapper.insert(launch.wrapper.end(),
+                          {"-s", "0", "-e", "trace=openat,read,close"});
     const Outcome outcome = RunTrovel(launch);
     ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
     EXPECT_EQ(ReadFileBytes(dir / "out.txt"),

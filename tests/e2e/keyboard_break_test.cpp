@@ -7,9 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
@@ -39,17 +36,6 @@ const KeyboardBreakRow kKeyboardBreakRows[] = {
     {"BreakIgnoredAtStart", 1, true, 0, Bytes(kBlock + 100),
      LinuxOnly("an ignored SIGINT")},
 };
-
-template <typename Condition>
-bool WaitFor(Condition condition) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 std::size_t SizeOf(const std::string& path) {
   struct stat status {};

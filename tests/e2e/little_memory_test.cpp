@@ -3,8 +3,7 @@
 // under which the run succeeds. At every limit the result is the loader's
 // own failure before the tool runs, error 1 with its screen and no file,
 // or the exact conversion; never an abort, a signal from the tool or text
-// on standard error. Each row: the limit, its range and step, and where
-// the sweep can run.
+// on standard error. Each row: the limit, its range and step.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,21 +20,20 @@ struct MemorySweepRow {
   unsigned first_kib;
   unsigned last_kib;
   unsigned step_kib;
-  Platform platform;
 };
 
 void PrintTo(const MemorySweepRow& row, std::ostream* os) { *os << row.title; }
 
-// Wine needs far more memory than the tool, and the emulator and the
-// sanitizers' run-time reserve memory of their own: they, not the tool,
-// would meet the limit.
+// Every sweep runs natively only. Wine needs far more memory than the
+// tool, and the emulator and the sanitizers' run-time reserve memory of
+// their own: they, not the tool, would meet the limit.
 constexpr Platform kToolAlone = NativeOnly(
     "a limit on memory that the tool alone meets (not Wine, qemu "
     "or the sanitizers' run-time)");
 
 const MemorySweepRow kMemorySweepRows[] = {
-    {"DataLimit", RLIMIT_DATA, 0, 1024, 8, kToolAlone},
-    {"AddressSpaceLimit", RLIMIT_AS, 1024, 8192, 64, kToolAlone},
+    {"DataLimit", RLIMIT_DATA, 0, 1024, 8},
+    {"AddressSpaceLimit", RLIMIT_AS, 1024, 8192, 64},
 };
 
 // What one limit gave.
@@ -45,13 +43,13 @@ class MemorySweepTest : public ::testing::TestWithParam<MemorySweepRow> {};
 
 TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
   const MemorySweepRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
+  if (const std::string why = WhyNotHere(kToolAlone); !why.empty()) {
     GTEST_SKIP() << why;
   }
   ScratchDirectory dir;
   WriteFileBytes(dir / "in.txt", OriginalInput());
 
-  int counts[4] = {};
+  int limits_with_error_1 = 0;
   LimitResult first = LimitResult::kOther;
   LimitResult last = LimitResult::kOther;
   for (unsigned kib = row.first_kib; kib <= row.last_kib; kib += row.step_kib) {
@@ -88,15 +86,14 @@ TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
     }
     if (kib == row.first_kib) first = result;
     last = result;
-    ++counts[static_cast<int>(result)];
+    if (result == LimitResult::kNotEnoughMemory) ++limits_with_error_1;
     unlink((dir / "out.txt").c_str());
   }
   // The sweep spans the whole range: from a limit under which nothing
   // starts to one under which the run succeeds.
   EXPECT_EQ(first, LimitResult::kLoaderFailed);
   EXPECT_EQ(last, LimitResult::kConverted);
-  RecordProperty("limits_with_error_1",
-                 counts[static_cast<int>(LimitResult::kNotEnoughMemory)]);
+  RecordProperty("limits_with_error_1", limits_with_error_1);
 }
 
 INSTANTIATE_TEST_SUITE_P(LittleMemory, MemorySweepTest,

@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/e2e/harness.h"
 #include "tests/support/reference_mapping.h"
 
@@ -179,12 +176,7 @@ TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
   hold.standard_input = ends[0];
   RunningTrovel holder(hold);
   close(ends[0]);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (holder.ConsoleSoFar() != "held\n" &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
   ASSERT_EQ(holder.ConsoleSoFar(), "held\n");
 
   const Outcome outcome = RunTrovel({{"in.txt", "out.txt"}, dir_.path()});

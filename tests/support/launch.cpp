@@ -38,6 +38,9 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
+// True when tests run as root, so unprivileged runs drop to nobody.
+bool RunningAsRoot() { return geteuid() == 0; }
+
 // A copy of the binary that an unprivileged user can reach: the build
 // tree may sit in a directory only root can enter.
 class ReachableBinary {
@@ -237,7 +240,6 @@ Outcome RunningTrovel::Wait(std::chrono::seconds limit) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
-      outcome.timed_out = true;
       ADD_FAILURE() << "trovel did not end within " << limit.count() << " s";
       break;
     }
@@ -258,8 +260,6 @@ Outcome RunTrovel(const Launch& launch) {
   RunningTrovel running(launch);
   return running.Wait();
 }
-
-bool RunningAsRoot() { return geteuid() == 0; }
 
 std::string WhyNoEmptyDev() {
   if (!RunningAsRoot()) {

@@ -67,7 +67,6 @@ struct Outcome {
   int signal = 0;       // the signal that ended it, or 0
   std::string console;  // standard output (kCaptured only)
   std::string errors;   // standard error, which must stay empty
-  bool timed_out = false;
 };
 
 class RunningTrovel {
@@ -77,7 +76,6 @@ class RunningTrovel {
   RunningTrovel& operator=(const RunningTrovel&) = delete;
   ~RunningTrovel();
 
-  pid_t pid() const { return pid_; }
   void SendSignal(int signal);
   // What the process has written to its console so far.
   std::string ConsoleSoFar() const;
@@ -92,9 +90,6 @@ class RunningTrovel {
 };
 
 Outcome RunTrovel(const Launch& launch);
-
-// True when tests run as root, so unprivileged runs drop to nobody.
-bool RunningAsRoot();
 
 // Why a launch without_dev_null cannot be made on this machine; empty
 // when it can.

@@ -8,9 +8,11 @@
 
 namespace trovel::testing {
 
-std::string StraceWithInjection() {
-  // Fault injection came with strace 4.15; a run that injects nothing
-  // into `true` tells whether this one has it and may trace at all.
+namespace {
+
+// Fault injection came with strace 4.15; a run that injects nothing into
+// `true` tells whether this one has it and may trace at all.
+bool AskStraceToInject() {
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
@@ -21,8 +23,19 @@ std::string StraceWithInjection() {
     _exit(127);
   }
   int status = -1;
-  if (child < 0 || waitpid(child, &status, 0) != child) return "";
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "strace" : "";
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+bool StraceCanInject() {
+  static const bool can = AskStraceToInject();
+  return can;
+}
+
+std::vector<std::string> TracedBy(const std::string& trace) {
+  return {"env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-o", trace};
 }
 
 std::vector<TracedCall> ParseTrace(const std::string& trace) {
