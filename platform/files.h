@@ -37,19 +37,38 @@ inline constexpr FileIdentity kUnknownFile{0, 0, true, false};
 // a pipe is never the same file as another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
 
-// Open an existing file for reading only, and tell which file it is (from
-// the one status query that also refuses a directory). `name` ends in NUL.
-bool OpenFileForReading(const char* name, FileHandle* file,
-                        FileIdentity* identity);
+// The permissions that a new output made from an input gets: the input's
+// own, as a copy gets them, on systems that have them (opaque outside the
+// platform layer; on Windows a new file takes its folder's).
+struct CopyPermissions {
+  std::uint32_t bits = 0;
+};
 
-// The output: created new, with ordinary permissions, when no file of that
-// name exists (`*created` true); otherwise the existing file is opened for
-// writing without emptying it (`*created` false), so that the caller can
-// first make sure it is neither the input nor the console, and only then
-// call TruncateFile. A name that is a link to a missing file creates that
-// file, like the shell's `>`.
-bool OpenOutputKeepingContent(const char* name, FileHandle* file,
-                              bool* created);
+// Open an existing file for reading only, and tell which file it is and
+// what permissions a copy of it gets (from the one status query that also
+// refuses a directory). `name` ends in NUL.
+bool OpenFileForReading(const char* name, FileHandle* file,
+                        FileIdentity* identity, CopyPermissions* permissions);
+
+// An open output. `identity` is that of an existing file: a new one is
+// neither the input nor the console, and its status is never asked for.
+struct OutputFile {
+  FileHandle file{};
+  bool created = false;
+  FileIdentity identity;
+};
+
+// The output: created new with `permissions` (from the input) when no file
+// of that name exists (`created` true); otherwise the existing file is
+// opened for writing without emptying it, and its identity read, so that
+// the caller can first make sure it is neither the input nor the console,
+// and only then call TruncateFile. A name that is a link to a missing file
+// creates that file, like the shell's `>`. A regular file is locked against
+// other runs of the tool for the rest of the process: one that another run
+// holds is not opened (false), and that run's output is left as it is.
+bool OpenOutputKeepingContent(const char* name,
+                              const CopyPermissions& permissions,
+                              OutputFile* output);
 
 // Which file an open file is: one status query.
 bool IdentityOfFile(FileHandle file, FileIdentity* identity);
@@ -62,7 +81,7 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity);
 bool IdentityOfName(const char* name, FileIdentity* identity);
 
 // Empty a regular file; other files (devices, pipes) are left as they are.
-// `identity` is the file's own, from IdentityOfFile.
+// `identity` is the file's own, from OpenOutputKeepingContent.
 bool TruncateFile(FileHandle file, const FileIdentity& identity);
 
 // Read up to `capacity` bytes; `*count` is 0 at the end of the input.

@@ -26,6 +26,7 @@ using platform::FileIdentity;
 struct OpenInput {
   FileHandle file{};
   FileIdentity identity;
+  platform::CopyPermissions permissions;
 };
 
 // The input's identity comes from the status query of its open: asking
@@ -33,7 +34,8 @@ struct OpenInput {
 OpenInput OpenTheInput(const FileName& name) {
   OpenInput input;
   if (name.too_long ||
-      !platform::OpenFileForReading(name.bytes, &input.file, &input.identity)) {
+      !platform::OpenFileForReading(name.bytes, &input.file, &input.identity,
+                                    &input.permissions)) {
     ReportError(kCantOpenInput);
   }
   if (platform::ConsoleIsFile(input.identity)) {
@@ -51,27 +53,22 @@ OpenInput OpenTheInput(const FileName& name) {
 // leaves no moment in which a name could change between the check and
 // the use.
 FileHandle CreateOutput(const FileName& name, const OpenInput& input) {
-  FileHandle output{};
-  bool created = false;
-  if (name.too_long ||
-      !platform::OpenOutputKeepingContent(name.bytes, &output, &created)) {
+  platform::OutputFile output;
+  if (name.too_long || !platform::OpenOutputKeepingContent(
+                           name.bytes, input.permissions, &output)) {
     ReportError(kCantWriteOutput);
   }
-  if (created) {
-    return output;
+  if (output.created) {
+    return output.file;
   }
-  FileIdentity identity;
-  if (!platform::IdentityOfFile(output, &identity)) {
-    ReportError(kCantWriteOutput);  // cannot tell: never risk the input
+  if (platform::ConsoleIsFile(output.identity)) {
+    RefuseConsole(input.identity, &output.identity);
   }
-  if (platform::ConsoleIsFile(identity)) {
-    RefuseConsole(input.identity, &identity);
-  }
-  if (platform::IsSameFile(input.identity, identity) ||
-      !platform::TruncateFile(output, identity)) {
+  if (platform::IsSameFile(input.identity, output.identity) ||
+      !platform::TruncateFile(output.file, output.identity)) {
     ReportError(kCantWriteOutput);
   }
-  return output;
+  return output.file;
 }
 
 // The block loop stops when the read position has reached the size the

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,26 @@ int OpenRetryingOnSignal(const char* name, int flags, mode_t mode) {
       [&] { return ActiveSystemCalls().open(name, flags, mode); }));
 }
 
+// A copy gets the input's permission bits, as `cp` gives them, without the
+// set-id and sticky bits, and with write for the owner, so that the next
+// run can replace an output made from a read-only input. The kernel then
+// removes the umask (or applies the directory's default ACL). A pipe, a
+// FIFO or a device as input gives ordinary permissions.
+mode_t PermissionsOfACopy(const struct stat& input) {
+  constexpr mode_t kOrdinaryPermissions = 0666;
+  return S_ISREG(input.st_mode) ? (input.st_mode & 0777) | S_IWUSR
+                                : kOrdinaryPermissions;
+}
+
+// An exclusive lock, not waited for, that lasts until the process ends:
+// only another run holding one (EWOULDBLOCK) refuses. A file system that
+// cannot lock (ENOLCK, EOPNOTSUPP, EINVAL, ...) leaves the run as it was.
+bool HeldByAnotherRun(int fd) {
+  const int result = RetryingOnSignal(
+      [&] { return ActiveSystemCalls().flock(fd, LOCK_EX | LOCK_NB); });
+  return result != 0 && errno == EWOULDBLOCK;
+}
+
 }  // namespace
 
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
@@ -63,7 +84,7 @@ bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
 }
 
 bool OpenFileForReading(const char* name, FileHandle* file,
-                        FileIdentity* identity) {
+                        FileIdentity* identity, CopyPermissions* permissions) {
   const int fd = OpenRetryingOnSignal(name, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
@@ -75,32 +96,47 @@ bool OpenFileForReading(const char* name, FileHandle* file,
   }
   *file = fd;
   *identity = IdentityFrom(status);
+  permissions->bits = PermissionsOfACopy(status);
   return true;
 }
 
 // O_EXCL first: a file made here is new, so it is neither the input nor
-// the console, and nothing needs to be asked about it. Only a name that
-// exists is opened as it is and left for the caller to compare. When that
-// name is a link to a missing file, O_EXCL refuses it and the plain open
-// finds nothing; it is then created through the link, and compared all the
-// same, since the link could have been changed meanwhile.
-bool OpenOutputKeepingContent(const char* name, FileHandle* file,
-                              bool* created) {
-  constexpr mode_t kOrdinaryPermissions = 0666;  // less the umask
-  int fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                kOrdinaryPermissions);
-  *created = fd >= 0;
+// the console, and nothing needs to be asked about it. A name that exists
+// is opened as it is and left for the caller to compare. That open keeps
+// O_CREAT, so that the kernel's guards for sticky directories
+// (fs.protected_regular, fs.protected_fifos) refuse another user's file or
+// FIFO there, as they refuse the shell's `>`; a name that is a link to a
+// missing file is created through the link by the same open, and compared
+// all the same, since the link could have been changed meanwhile.
+bool OpenOutputKeepingContent(const char* name,
+                              const CopyPermissions& permissions,
+                              OutputFile* output) {
+  const auto mode = static_cast<mode_t>(permissions.bits);
+  int fd =
+      OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  output->created = fd >= 0;
   if (fd < 0 && errno == EEXIST) {
-    fd = OpenRetryingOnSignal(name, O_WRONLY | O_CLOEXEC, 0);
-    if (fd < 0 && errno == ENOENT) {
-      fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC,
-                                kOrdinaryPermissions);
-    }
+    fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
   }
   if (fd < 0) {
     return false;
   }
-  *file = fd;
+  // A file that O_EXCL made is a regular file, and nothing else needs it.
+  bool regular = true;
+  if (!output->created) {
+    struct stat status {};
+    if (!StatusOf(fd, &status)) {
+      ActiveSystemCalls().close(fd);  // cannot tell: never risk the input
+      return false;
+    }
+    output->identity = IdentityFrom(status);
+    regular = S_ISREG(status.st_mode);
+  }
+  if (regular && HeldByAnotherRun(fd)) {
+    ActiveSystemCalls().close(fd);
+    return false;
+  }
+  output->file = fd;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,8 +26,8 @@ int DuplicateAbove(int fd, int lowest) {
 }
 
 constexpr SystemCalls kRealSystemCalls = {
-    OpenFile, ::read,       ::write, ::fstat, ::ftruncate,
-    ::close,  AlignedAlloc, Free,    ::stat,  DuplicateAbove,
+    OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
+    AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,
 };
 
 // Initialised from constants before any code runs: no guard on each use.

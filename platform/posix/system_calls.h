@@ -28,6 +28,7 @@ struct SystemCalls {
   int (*stat)(const char* path, struct stat* status);
   // fcntl(fd, F_DUPFD_CLOEXEC, lowest): a copy of `fd` at `lowest` or above.
   int (*duplicate_above)(int fd, int lowest);
+  int (*flock)(int fd, int operation);
 };
 
 // The operating system's own calls.

@@ -113,8 +113,10 @@ bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
 
 // Other programs may go on reading, writing and renaming the input, as on
 // POSIX systems; one that holds it without sharing makes the open fail.
+// A copy takes its folder's inherited permissions: nothing to carry.
 bool OpenFileForReading(const char* name, FileHandle* file,
-                        FileIdentity* identity) {
+                        FileIdentity* identity,
+                        CopyPermissions* /*permissions*/) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (!OpenByName(name, GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -135,13 +137,16 @@ bool OpenFileForReading(const char* name, FileHandle* file,
 // its content, attributes and security) and left for the caller to
 // compare; a link to a missing file creates that file (OPEN_ALWAYS),
 // compared all the same. Others may read the output meanwhile, but no
-// other program may write it, so two writers never interleave.
-bool OpenOutputKeepingContent(const char* name, FileHandle* file,
-                              bool* created) {
+// other program may write it, so two writers never interleave: a second
+// run of the tool on the same output is refused by the system.
+bool OpenOutputKeepingContent(const char* name,
+                              const CopyPermissions& /*permissions*/,
+                              OutputFile* output) {
   constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  *created = OpenByName(name, kAccess, FILE_SHARE_READ, CREATE_NEW, &handle);
-  bool opened = *created;
+  output->created =
+      OpenByName(name, kAccess, FILE_SHARE_READ, CREATE_NEW, &handle);
+  bool opened = output->created;
   if (!opened && (GetLastError() == ERROR_FILE_EXISTS ||
                   GetLastError() == ERROR_ALREADY_EXISTS)) {
     opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_EXISTING, &handle);
@@ -149,10 +154,15 @@ bool OpenOutputKeepingContent(const char* name, FileHandle* file,
       opened = OpenByName(name, kAccess, FILE_SHARE_READ, OPEN_ALWAYS, &handle);
     }
   }
-  if (opened) {
-    *file = FromHandle(handle);
+  if (!opened) {
+    return false;
   }
-  return opened;
+  if (!output->created && !IdentityOfHandle(handle, &output->identity)) {
+    CloseHandle(handle);  // cannot tell: never risk the input
+    return false;
+  }
+  output->file = FromHandle(handle);
+  return true;
 }
 
 bool IdentityOfFile(FileHandle file, FileIdentity* identity) {

@@ -42,7 +42,16 @@ constexpr char kOutputName[] = "out.txt";
 
 // Whose call it is: the input's, the output's, or neither (the buffer).
 enum class Role { kInput, kOutput, kNeither, kAny };
-enum class Call { kOpen, kRead, kWrite, kStatus, kTruncate, kClose, kAllocate };
+enum class Call {
+  kOpen,
+  kRead,
+  kWrite,
+  kStatus,
+  kTruncate,
+  kClose,
+  kAllocate,
+  kLock
+};
 
 // When a fault strikes, counted on the calls of its own role and kind, or
 // on the blocks of the input read so far.
@@ -148,8 +157,24 @@ const FaultRow kFaultRows[] = {
      {{Role::kAny, Call::kOpen, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
-      {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)}},
+      {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)}},
      0, Bytes(100000)},
+    // Another run of the tool holds the output's lock: that run's output
+    // is left as it is.
+    {"OutputLockedByAnotherRun", 70000, true,
+     {{Role::kOutput, Call::kLock, kAlways, Fail(EWOULDBLOCK)}},
+     3, kAnyOutput},
+    // A file system that cannot lock: the run goes on without the lock.
+    {"NoLocksLeft", 70000, false,
+     {{Role::kOutput, Call::kLock, kAlways, Fail(ENOLCK)}},
+     0, Bytes(70000)},
+    {"LocksNotSupported", 70000, true,
+     {{Role::kOutput, Call::kLock, kAlways, Fail(EOPNOTSUPP)}},
+     0, Bytes(70000)},
+    {"LockRefusedAsInvalid", 70000, true,
+     {{Role::kOutput, Call::kLock, kAlways, Fail(EINVAL)}},
+     0, Bytes(70000)},
     {"ShortReads", 70000, false,
      {{Role::kInput, Call::kRead, kAlways, StoreAtMost(1000)}},
      0, Bytes(70000)},
@@ -331,6 +356,12 @@ int FakeClose(int fd) {
   return Is(effect, Effect::kFailAfterDoing) ? FailWith(effect->value) : result;
 }
 
+int FakeLock(int fd, int operation) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kLock);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().flock(fd, operation);
+}
+
 // A descriptor moved above the standard streams keeps its role.
 int FakeDuplicateAbove(int fd, int lowest) {
   const int copy = Real().duplicate_above(fd, lowest);
@@ -358,6 +389,7 @@ void PlantFakes(const std::vector<Fault>& faults) {
   calls.close = FakeClose;
   calls.aligned_alloc = FakeAllocate;
   calls.duplicate_above = FakeDuplicateAbove;
+  calls.flock = FakeLock;
 }
 
 // The run's files sit in run/; the console goes to a file beside it.
