@@ -27,6 +27,22 @@ enum class FileContent : std::uint8_t {
   kUnknown,
 };
 
+// What else a POSIX status tells of a file, for the file systems whose
+// inode numbers cannot be trusted (IsSameFile). All zero on Windows.
+struct FileAttributes {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // since the epoch
+  std::int64_t changed_ns = 0;
+  std::uint32_t mode = 0;  // type and permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t links = 0;
+};
+
+// An open file on the same volume as a file, of which the file system can
+// be asked; none for a file known by name only.
+inline constexpr FileHandle kNoFileOnTheVolume = -1;
+
 // Which file an open file is, whatever name reached it: the device and
 // inode on POSIX systems, the volume serial number and file index on
 // Windows, and what the file holds.
@@ -34,6 +50,8 @@ struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   FileContent content = FileContent::kNoneOfItsOwn;
+  FileAttributes attributes;
+  FileHandle open_on_volume = kNoFileOnTheVolume;
 };
 
 // Whether two identities are one and the same file: the check that keeps
@@ -41,6 +59,17 @@ struct FileIdentity {
 // matches by device and inode, so a FIFO or a device named twice is one
 // file too; on Windows a device or a pipe is never the same file as
 // another.
+//
+// On POSIX systems, two files with content of their own on one FUSE
+// mount are also taken for one file when they agree in every attribute
+// (size, modification and change times to the nanosecond, mode, owner,
+// group and link count): libfuse's high-level interface without `use_ino`
+// numbers every path apart, as share mounts do, so a hard link or another
+// letter case of the same file shows another inode number. The file
+// system is asked (one fstatfs of an open file on the volume, of either
+// identity) only once the two agree in all else; a query that fails is
+// taken for FUSE. Two distinct files that agree in all of it are refused
+// too: a false match only refuses.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
 
 // Whether two files may be one file that holds content of its own: the

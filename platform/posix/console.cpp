@@ -32,7 +32,7 @@ StreamAtStart Examine(int fd) {
     return stream;
   }
   struct stat status {};
-  stream.identity = fstat(fd, &status) == 0 ? posix::IdentityFrom(status)
+  stream.identity = fstat(fd, &status) == 0 ? posix::IdentityFrom(status, fd)
                                             : posix::UnknownIdentity();
   return stream;
 }

@@ -4,8 +4,10 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +59,35 @@ int OpenRetryingOnSignal(const char* name, int flags, mode_t mode) {
       [&] { return ActiveSystemCalls().open(name, flags, mode); }));
 }
 
+bool SameAttributes(const FileAttributes& first, const FileAttributes& second) {
+  return first.size == second.size && first.modified_ns == second.modified_ns &&
+         first.changed_ns == second.changed_ns && first.mode == second.mode &&
+         first.owner == second.owner && first.group == second.group &&
+         first.links == second.links;
+}
+
+// Whether the volume of two files (one volume) may be a FUSE mount, whose
+// inode numbers may be those of paths, not of files. FUSE_SUPER_MAGIC
+// cannot tell a mount that numbers by path from one that gives the real
+// numbers (`use_ino`), so both count. A query that fails, or an identity
+// with no open file to ask, may be either.
+bool MayNumberFilesByPath(const FileIdentity& first,
+                          const FileIdentity& second) {
+  const FileHandle open = first.open_on_volume != kNoFileOnTheVolume
+                              ? first.open_on_volume
+                              : second.open_on_volume;
+  if (open == kNoFileOnTheVolume) {
+    return true;
+  }
+  struct statfs file_system {};
+  if (RetryingOnSignal([&] {
+        return ActiveSystemCalls().fstatfs(Descriptor(open), &file_system);
+      }) != 0) {
+    return true;
+  }
+  return file_system.f_type == FUSE_SUPER_MAGIC;
+}
+
 // A copy gets the input's permission bits, as `cp` gives them, without the
 // set-id and sticky bits, and with write for the owner, so that the next
 // run can replace an output made from a read-only input. The kernel then
@@ -80,7 +111,16 @@ bool HeldByAnotherRun(int fd) {
 }  // namespace
 
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
-  return first.volume == second.volume && first.index == second.index;
+  if (first.volume != second.volume) {
+    return false;
+  }
+  if (first.index == second.index) {
+    return true;
+  }
+  return first.content == FileContent::kItsOwn &&
+         second.content == FileContent::kItsOwn &&
+         SameAttributes(first.attributes, second.attributes) &&
+         MayNumberFilesByPath(first, second);
 }
 
 bool OpenFileForReading(const char* name, FileHandle* file,
@@ -95,7 +135,7 @@ bool OpenFileForReading(const char* name, FileHandle* file,
     return false;
   }
   *file = fd;
-  *identity = IdentityFrom(status);
+  *identity = IdentityFrom(status, fd);
   permissions->bits = PermissionsOfACopy(status);
   return true;
 }
@@ -129,7 +169,7 @@ bool OpenOutputKeepingContent(const char* name,
       ActiveSystemCalls().close(fd);  // cannot tell: never risk the input
       return false;
     }
-    output->identity = IdentityFrom(status);
+    output->identity = IdentityFrom(status, fd);
     regular = S_ISREG(status.st_mode);
   }
   if (regular && HeldByAnotherRun(fd)) {
@@ -145,7 +185,7 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   if (!StatusOf(file, &status)) {
     return false;
   }
-  *identity = IdentityFrom(status);
+  *identity = IdentityFrom(status, file);
   return true;
 }
 
@@ -158,7 +198,7 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
     *identity = posix::UnknownIdentity();  // cannot tell: never risk the input
     return true;
   }
-  *identity = IdentityFrom(status);
+  *identity = IdentityFrom(status, kNoFileOnTheVolume);
   return true;
 }
 

@@ -27,7 +27,7 @@ int DuplicateAbove(int fd, int lowest) {
 
 constexpr SystemCalls kRealSystemCalls = {
     OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
-    AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,
+    AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
 };
 
 // Initialised from constants before any code runs: no guard on each use.

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 
 #include <cstddef>
 
@@ -29,6 +30,7 @@ struct SystemCalls {
   // fcntl(fd, F_DUPFD_CLOEXEC, lowest): a copy of `fd` at `lowest` or above.
   int (*duplicate_above)(int fd, int lowest);
   int (*flock)(int fd, int operation);
+  int (*fstatfs)(int fd, struct statfs* file_system);
 };
 
 // The operating system's own calls.

@@ -12,6 +12,7 @@ FileIdentity File(std::uint64_t index, FileContent content) {
   identity.volume = 7;
   identity.index = index;
   identity.content = content;
+  identity.attributes.size = index;  // distinct files differ in all else too
   return identity;
 }
 
