@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tests/e2e/fault_table.h"
+#include "tests/e2e/path_numbering_mount.h"
 
 namespace trovel::testing {
 namespace {
@@ -44,6 +45,7 @@ struct ConsoleRow {
   OutputHolds holds;
   ConsoleGains console_gains = ConsoleGains::kNothing;
   Platform platform = kEverywhere;
+  Mount mount = Mount::kNone;  // the scratch directory seen through one
 };
 
 void PrintTo(const ConsoleRow& row, std::ostream* os) { *os << row.title; }
@@ -104,6 +106,22 @@ const ConsoleRow kConsoleRows[] = {
      "", "out.txt", Bytes(kInputSize), ConsoleGains::kTheScreen},
     {"DevNullAsConsole", {"in.txt", "out.txt"}, Emptied("/dev/null"), 0, "",
      "out.txt", Bytes(kInputSize)},
+    // On a mount that numbers files by path, another name of the input or
+    // of the output shows another inode number.
+    {"InputIsTheConsoleByAHardLinkOnAPathNumberingMount", {"in.txt", "out.txt"},
+     Appended("link.txt"), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity, Mount::kPathNumbered},
+    {"InputIsTheConsoleInAnotherCaseOnAMountIgnoringCase", {"in.txt", "out.txt"},
+     Appended("IN.TXT"), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCase},
+    {"OutputIsTheConsoleInAnotherCaseOnAMountIgnoringCase", {"in.txt", "so.txt"},
+     Emptied("SO.TXT"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCase},
+    {"UnrelatedFileAsConsoleOnAPathNumberingMount", {"in.txt", "out.txt"},
+     Appended("so.txt"), 0, "", "out.txt", Bytes(kInputSize),
+     ConsoleGains::kTheScreen, kConsoleIdentity, Mount::kPathNumbered},
 };
 // clang-format on
 
@@ -120,13 +138,15 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   const bool console_emptied = !row.streams.append;
   WriteFileBytes(dir / "so.txt", console_emptied ? "" : kOldConsole);
   ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
-  const std::string console_file = row.streams.console[0] == '/'
-                                       ? row.streams.console
-                                       : dir / row.streams.console;
+  const RunPlace place(dir, row.mount);
+  if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
+  const std::string console_file =
+      row.streams.console[0] == '/' ? row.streams.console
+                                    : place.path() + "/" + row.streams.console;
   const std::optional<std::string> console_before =
       RegularFileBytes(console_file);
 
-  Launch launch{row.words, dir.path()};
+  Launch launch{row.words, place.path()};
   launch.console_file = Redirection{console_file, row.streams.append};
   launch.errors_on_console = row.streams.errors == Streams::kOnTheConsole;
   if (row.streams.errors == Streams::kAppendedAlone) {
