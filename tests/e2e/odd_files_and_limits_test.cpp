@@ -3,10 +3,20 @@
 // permissions, closed standard streams (with no /dev/null to fill them,
 // too), a console that has gone. Each row is a line: its words, what is
 // set up before the run, the exit code, and what the output holds.
+// Another table: the kernel's guards for sticky directories, with another
+// user's file or FIFO at the output's name.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "tests/e2e/fault_table.h"
 
@@ -187,6 +197,167 @@ TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
 
 INSTANTIATE_TEST_SUITE_P(OddFilesAndLimits, FileFaultTest,
                          ::testing::ValuesIn(kFileFaultRows),
+                         [](const auto& test) { return test.param.title; });
+
+// The kernel's guards for world- or group-writable sticky directories (as
+// /tmp is): with fs.protected_regular or fs.protected_fifos set, an open
+// with O_CREAT of another user's file or FIFO there is refused, as the
+// shell's `>` is. A run as root must be refused the same way (exit 3),
+// their file left as it was and their reader given nothing. The setting is
+// the machine's: these rows run one at a time (RUN_SERIAL), and each puts
+// the old value back whatever happens.
+struct StickyRow {
+  std::string title;
+  const char* setting;  // fs.protected_regular or fs.protected_fifos
+  int level;
+  mode_t directory_mode;  // 01777, or 01770 with the other user's group
+  bool fifo;              // the other user's file is a FIFO
+  int code;
+};
+
+void PrintTo(const StickyRow& row, std::ostream* os) { *os << row.title; }
+
+constexpr const char* kRegular = "protected_regular";
+constexpr const char* kFifos = "protected_fifos";
+constexpr uid_t kOtherUser = 65534;   // nobody
+constexpr gid_t kOtherGroup = 65534;  // nogroup, which holds nobody
+
+// clang-format off
+const StickyRow kStickyRows[] = {
+    // title, setting, level, directory, FIFO, code
+    {"OtherUsersFileLevel1", kRegular, 1, 01777, false, 3},
+    {"OtherUsersFileLevel2", kRegular, 2, 01777, false, 3},
+    {"OtherUsersFileInGroupDirectoryLevel2", kRegular, 2, 01770, false, 3},
+    {"OtherUsersFifoLevel1", kFifos, 1, 01777, true, 3},
+    {"OtherUsersFifoLevel2", kFifos, 2, 01777, true, 3},
+    {"OtherUsersFifoInGroupDirectoryLevel2", kFifos, 2, 01770, true, 3},
+    // The control: with the guard off, the shell writes their file, and
+    // so does the run.
+    {"OtherUsersFileGuardOff", kRegular, 0, 01777, false, 0},
+};
+// clang-format on
+
+// A kernel setting under /proc/sys/fs, set for one row and put back when
+// the row ends, however it ends.
+class KernelSetting {
+ public:
+  explicit KernelSetting(const char* name)
+      : path_(std::string("/proc/sys/fs/") + name) {
+    std::ifstream in(path_);
+    std::string old;
+    if (in >> old) old_ = old;
+  }
+  KernelSetting(const KernelSetting&) = delete;
+  KernelSetting& operator=(const KernelSetting&) = delete;
+  ~KernelSetting() {
+    if (old_ && changed_) Write(*old_);
+  }
+  // Whether the setting now has `value`.
+  bool Set(int value) {
+    if (!old_) return false;
+    changed_ = Write(std::to_string(value));
+    return changed_;
+  }
+
+ private:
+  bool Write(const std::string& value) const {
+    std::ofstream out(path_);
+    out << value << "\n";
+    out.close();
+    return !out.fail();
+  }
+
+  std::string path_;
+  std::optional<std::string> old_;
+  bool changed_ = false;
+};
+
+// Makes `path` as the other user would, with umask 0: a file holding
+// `bytes`, or a FIFO.
+bool MakeAsOtherUser(const std::string& path, bool fifo,
+                     const std::string& bytes) {
+  const pid_t child = fork();
+  if (child == 0) {
+    umask(0);
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherGroup) != 0 ||
+        setuid(kOtherUser) != 0) {
+      _exit(1);
+    }
+    if (fifo) _exit(mkfifo(path.c_str(), 0666) == 0 ? 0 : 1);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
+                                        static_cast<ssize_t>(bytes.size());
+    _exit(written && close(fd) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether root's `>` on `path` is refused, as the shell does it. A FIFO
+// has its reader open first, so that the shell cannot wait for one.
+bool ShellRefuses(const std::string& path) {
+  const std::string command = "exec 2>/dev/null; : > '" + path + "'";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+}
+
+class StickyDirectoryTest : public ::testing::TestWithParam<StickyRow> {};
+
+TEST_P(StickyDirectoryTest, OtherUsersFileIsRefusedAsTheShellsIs) {
+  const StickyRow& row = GetParam();
+  if (const std::string why = WhyNotHere(LinuxOnly("POSIX users and sysctl"));
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  KernelSetting setting(row.setting);
+  if (!setting.Set(row.level)) {
+    GTEST_SKIP() << "fs." << row.setting << " cannot be set here";
+  }
+  ScratchDirectory dir;
+  const std::string sticky = dir / "s";
+  ASSERT_EQ(mkdir(sticky.c_str(), 0700), 0);
+  ASSERT_EQ(chown(sticky.c_str(), 0, kOtherGroup), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), row.directory_mode), 0);
+  const std::string input = sticky + "/a.txt";
+  const std::string theirs = sticky + "/a.000";
+  WriteFileBytes(input, "root secret \x80\r\n");
+  ASSERT_EQ(chmod(input.c_str(), 0600), 0);
+  const std::string their_bytes = "the other user's own text\n";
+  ASSERT_TRUE(MakeAsOtherUser(theirs, row.fifo, their_bytes));
+  // Their reader, there before the run: it must get nothing.
+  const int reader =
+      row.fifo ? open(theirs.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+  if (row.fifo) {
+    ASSERT_GE(reader, 0);
+  }
+  const bool guarded = ShellRefuses(theirs);
+  if (!row.fifo && !guarded) WriteFileBytes(theirs, their_bytes);
+  if (guarded != (row.code != 0)) {
+    if (reader >= 0) close(reader);
+    GTEST_SKIP() << "the shell's `>` is " << (guarded ? "" : "not ")
+                 << "refused with fs." << row.setting << "=" << row.level
+                 << ": the kernel does not apply the guard as the row needs";
+  }
+
+  Outcome outcome;
+  const RunEvidence run = Observe({sticky, input, theirs}, [&] {
+    outcome = RunTrovel({{"a.txt", "a.000"}, sticky});
+    return EndOf(outcome);
+  });
+  // Exit 0 (the control): their file is the exact conversion; exit 3: it
+  // is as it was (the run invariant).
+  ExpectRowResult(outcome, run, row.code, kAnyOutput);
+  if (reader >= 0) {
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "their reader got the text";
+    close(reader);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StickyDirectories, StickyDirectoryTest,
+                         ::testing::ValuesIn(kStickyRows),
                          [](const auto& test) { return test.param.title; });
 
 }  // namespace
