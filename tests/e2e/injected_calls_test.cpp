@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/fault_table.h"
+#include "tests/e2e/path_numbering_mount.h"
 
 namespace trovel::testing {
 namespace {
@@ -49,12 +50,17 @@ struct InjectedCallRow {
   OutputHolds output;
   Platform platform = kEverywhere;
   Console console = Console::kScreen;
+  // Run on the scratch directory seen through this mount, where out.txt is
+  // a hard link of in.txt (made beforehand).
+  Mount mount = Mount::kNone;
 };
 
 void PrintTo(const InjectedCallRow& row, std::ostream* os) { *os << row.title; }
 
 constexpr Platform kStatusQueries =
     LinuxOnly("fstat (Wine's server answers the size)");
+constexpr Platform kOutputLock =
+    LinuxOnly("flock (Wine opens the output without write sharing)");
 constexpr Console kPipe = Console::kPipe;
 constexpr Console kNothingShown = Console::kNothingShown;
 constexpr Console kOnTheInput = Console::kAppendedToTheInput;
@@ -79,6 +85,18 @@ const InjectedCallRow kInjectedCallRows[] = {
      3, kAnyOutput, LinuxOnly("ftruncate (Wine's server empties the file)")},
     {"OutputCloseFails", {"out.txt"}, "close", "error=EIO", Call("1"), 5,
      Bytes(kInputSize), LinuxOnly("close (Wine's server closes the file)")},
+    // The lock against a second run on the output: interrupted, it is
+    // taken again; held by another run (EWOULDBLOCK, which is EAGAIN), the
+    // run is refused and the output left as it was; any other failure goes
+    // on without it.
+    {"OutputLockInterruptedOnce", {"out.txt"}, "flock", "error=EINTR", Call("1"),
+     0, Bytes(kInputSize), kOutputLock},
+    {"OutputLockedByAnotherRun", {"out.txt"}, "flock", "error=EAGAIN",
+     kEveryCall, 3, kAnyOutput, kOutputLock},
+    {"NoLocksLeftForTheOutput", {"out.txt"}, "flock", "error=ENOLCK",
+     kEveryCall, 0, Bytes(kInputSize), kOutputLock},
+    {"OutputFileSystemCannotLock", {"out.txt"}, "flock", "error=EOPNOTSUPP",
+     kEveryCall, 0, Bytes(kInputSize), kOutputLock},
     {"EveryOpenInterruptedOnce", {"in.txt", "out.txt"}, "openat", "error=EINTR",
      Call("1+2"), 0, Bytes(kInputSize)},
     {"EveryReadAndWriteInterruptedOnce", {"in.txt", "out.txt"}, "read,write",
@@ -114,6 +132,15 @@ const InjectedCallRow kInjectedCallRows[] = {
      4, Bytes(kInputSize), kStatusQueries},
     {"InputStatusFailsAtTheEndConsoleAPipe", {"in.txt"}, "%fstat", "error=EIO",
      kLastCall, 4, Bytes(kInputSize), kStatusQueries, kPipe},
+    // On a mount that numbers files by path, the output a hard link of the
+    // input: the two agree in every attribute, and the file system is
+    // asked. A query that fails is taken for FUSE, and the run refused.
+    {"FileSystemQueryFailsOnAPathNumberingMount", {"in.txt"}, "%fstatfs",
+     "error=EIO", kEveryCall, 3, kAnyOutput, LinuxOnly("FUSE mounts"),
+     Console::kScreen, Mount::kPathNumbered},
+    {"FileSystemQueryInterruptedOnAPathNumberingMount", {"in.txt"}, "%fstatfs",
+     "error=EINTR", Call("1"), 3, kAnyOutput, LinuxOnly("FUSE mounts"),
+     Console::kScreen, Mount::kPathNumbered},
 };
 // clang-format on
 
@@ -121,6 +148,9 @@ const InjectedCallRow kInjectedCallRows[] = {
 // (strace's -P needs it to exist beforehand).
 void Prepare(const ScratchDirectory& dir, const InjectedCallRow& row) {
   WriteFileBytes(dir / "in.txt", OriginalInput());
+  if (row.mount != Mount::kNone) {
+    ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "out.txt").c_str()), 0);
+  }
   for (const std::string& path : row.paths) {
     if (!FileExists(dir / path)) WriteFileBytes(dir / path, "old output");
   }
@@ -128,15 +158,15 @@ void Prepare(const ScratchDirectory& dir, const InjectedCallRow& row) {
 
 // The tool started under strace, traced or injected, on the row's files
 // alone (and on `more`).
-Launch TracedLaunch(const ScratchDirectory& dir, const InjectedCallRow& row,
+Launch TracedLaunch(const std::string& where, const InjectedCallRow& row,
                     const std::string& trace, const Words& filters,
                     const Words& more = {}) {
-  Launch launch{{"in.txt", "out.txt"}, dir.path()};
+  Launch launch{{"in.txt", "out.txt"}, where};
   if (row.console == Console::kPipe) {
     launch.console = ConsoleMode::kBrokenPipe;
   }
   if (row.console == Console::kAppendedToTheInput) {
-    launch.console_file = Redirection{dir / "in.txt", /*append=*/true};
+    launch.console_file = Redirection{where + "/in.txt", /*append=*/true};
   }
   launch.wrapper = TracedBy(trace);
   for (const std::string& path : row.paths) {
@@ -173,8 +203,8 @@ HitCall FindHitCall(const InjectedCallRow& row) {
   if (other_file) more.push_back(hits.on);
   std::string traced = row.calls;
   if (*hits.mark != '\0') traced += std::string(",") + hits.mark;
-  const Outcome outcome = RunTrovel(
-      TracedLaunch(dry, row, dry / "trace", {"-e", "trace=" + traced}, more));
+  const Outcome outcome = RunTrovel(TracedLaunch(
+      dry.path(), row, dry / "trace", {"-e", "trace=" + traced}, more));
   EXPECT_EQ(outcome.exit_code, 0) << "the dry run failed: " << outcome.errors;
   bool marked = false;
   std::vector<std::string> others;  // the other file's descriptors
@@ -225,11 +255,14 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   if (HasFailure()) return;
   ScratchDirectory dir;
   Prepare(dir, row);
+  const RunPlace place(dir, row.mount);
+  if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string inject =
       "inject=" + hit.calls + ":" + row.fault +
       (hit.when.empty() ? std::string() : ":when=" + hit.when);
-  const Launch launch = TracedLaunch(
-      dir, row, "/dev/null", {"-e", "trace=" + row.calls, "-e", inject});
+  const Launch launch =
+      TracedLaunch(place.path(), row, "/dev/null",
+                   {"-e", "trace=" + row.calls, "-e", inject});
   Outcome outcome;
   const RunEvidence run =
       Observe({dir.path(), dir / "in.txt", dir / "out.txt"}, [&] {

@@ -1,10 +1,14 @@
 // Many runs at once, as a batch script on a busy machine makes them: each
-// conversion is exact and ends, whatever runs beside it.
+// conversion is exact and ends, whatever runs beside it. And two runs on
+// one output (a table): the second is refused while the first holds it,
+// unless the output is a device, which keeps nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
 namespace {
@@ -50,6 +54,95 @@ TEST(LoadTest, SixtyFourRunsAtOnceLargeBesideSmallAllExact) {
     ExpectRunInvariant(evidence);
   }
 }
+
+// The first run reads a FIFO, which the test feeds: it is held in the
+// middle of its run, its output open, while a second run on a file of its
+// own converts to the same output. The first is then fed to its end.
+struct TwoRunsRow {
+  std::string title;
+  const char* output;
+  bool old_output;  // out.txt is there before both runs
+  int second_code;
+  int first_code;
+  OutputHolds first_output;
+  Platform platform = kEverywhere;
+};
+
+void PrintTo(const TwoRunsRow& row, std::ostream* os) { *os << row.title; }
+
+// clang-format off
+const TwoRunsRow kTwoRunsRows[] = {
+    // title, output, old output, second's code, first's code and output
+    {"SecondRunToANewOutputIsRefused", "out.txt", false, 3, 0,
+     Bytes(2 * kBlock)},
+    {"SecondRunToAnExistingOutputIsRefused", "out.txt", true, 3, 0,
+     Bytes(2 * kBlock)},
+    // A device is never locked: both write to it, and both fail.
+    {"TwoRunsToTheFullDeviceBothFail", "/dev/full", false, 5, 5, kAnyOutput,
+     LinuxOnly("the open files of a process, in /proc")},
+};
+// clang-format on
+
+std::size_t SizeOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0
+             ? static_cast<std::size_t>(status.st_size)
+             : 0;
+}
+
+class TwoRunsTest : public ::testing::TestWithParam<TwoRunsRow> {};
+
+TEST_P(TwoRunsTest, SecondRunOnOneOutputLeavesTheFirstWhole) {
+  const TwoRunsRow& row = GetParam();
+  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
+  WriteFileBytes(dir / "in2.txt", OriginalInput());
+  const bool device = row.output[0] == '/';
+  const std::string output = device ? row.output : dir / row.output;
+  if (row.old_output) WriteFileBytes(output, "an old output");
+  const std::string first_block = PatternBytes(kBlock, 1);
+  const std::string second_block = PatternBytes(kBlock, 2);
+
+  Outcome first;
+  const RunEvidence first_run = Observe({"", "", device ? "" : output}, [&] {
+    const int writer = OpenFifoWriterAhead(dir / "pipe.in");
+    EXPECT_GE(writer, 0);
+    RunningTrovel running({{"pipe.in", row.output}, dir.path()});
+    // Held with its output open: a block written, or the device open.
+    if (device) {
+      EXPECT_TRUE(WaitFor([&] { return running.HoldsOpen(output); }));
+    } else {
+      EXPECT_EQ(write(writer, first_block.data(), kBlock),
+                static_cast<ssize_t>(kBlock));
+      EXPECT_TRUE(WaitFor([&] { return SizeOf(output) == kBlock; }));
+    }
+    Outcome second;
+    const RunEvidence second_run =
+        Observe({"", dir / "in2.txt", device ? "" : output}, [&] {
+          second = RunTrovel({{"in2.txt", row.output}, dir.path()});
+          return EndOf(second);
+        });
+    SCOPED_TRACE("the second run");
+    ExpectRowResult(second, second_run, row.second_code, kAnyOutput);
+
+    const std::string rest = device ? first_block : second_block;
+    EXPECT_EQ(write(writer, rest.data(), kBlock), static_cast<ssize_t>(kBlock));
+    close(writer);
+    first = running.Wait();
+    RunEnd end = EndOf(first);
+    end.source = device ? first_block : first_block + second_block;
+    return end;
+  });
+  SCOPED_TRACE("the first run");
+  ExpectRowResult(first, first_run, row.first_code, row.first_output);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoRunsOnOneOutput, TwoRunsTest,
+                         ::testing::ValuesIn(kTwoRunsRows),
+                         [](const auto& test) { return test.param.title; });
 
 }  // namespace
 }  // namespace trovel::testing

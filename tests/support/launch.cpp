@@ -232,6 +232,15 @@ std::string RunningTrovel::ConsoleSoFar() const {
   return FileExists(console_path_) ? ReadFileBytes(console_path_) : "";
 }
 
+bool RunningTrovel::HoldsOpen(const std::string& path) const {
+  std::error_code error;
+  const fs::path descriptors = "/proc/" + std::to_string(pid_) + "/fd";
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    if (fs::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
 Outcome RunningTrovel::Wait(std::chrono::seconds limit) {
   Outcome outcome;
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -79,6 +79,8 @@ class RunningTrovel {
   void SendSignal(int signal);
   // What the process has written to its console so far.
   std::string ConsoleSoFar() const;
+  // Whether the process has a file of that path open now (from /proc).
+  bool HoldsOpen(const std::string& path) const;
   // Waits for the end of the process; kills it after `limit`.
   Outcome Wait(std::chrono::seconds limit = std::chrono::seconds(60));
 
