@@ -51,8 +51,7 @@ void AddNamedFile(const FileName& name, RunFiles* files) {
 
 void RefuseConsoleOnRunFile(const FileName& in_file_name,
                             const FileName& out_file_name) {
-  if (platform::StandardOutputAtStart().content ==
-      FileContent::kNoneOfItsOwn) {
+  if (platform::StandardOutputAtStart().content == FileContent::kNoneOfItsOwn) {
     return;  // a terminal, a pipe, a device: the run asks nothing more
   }
   RunFiles files;
