@@ -1,6 +1,7 @@
 #include "frontend/driver.h"
 
 #include "frontend/messages.h"
+#include "transcode/console_guard.h"
 #include "transcode/convert_file.h"
 
 namespace trovel {

@@ -23,16 +23,19 @@ void WriteConsole(std::string_view text);
 // only: the refusal of a run whose console is one of its files.
 void WriteErrorStream(std::string_view text);
 
-// Whether standard output, or standard error, is the file `file`: true only
-// for a regular file, since a terminal, a pipe or a device holds no content
-// that console text could damage. A stream or a file whose status could
-// not be read may be any file, and is taken for it.
-bool ConsoleIsFile(const FileIdentity& file);
-bool ErrorStreamIsFile(const FileIdentity& file);
-
-// Whether standard output is a regular file at all, or may be one; when it
-// is not, no file of the run can be the console.
-bool ConsoleIsRegularFile();
+// Which file standard output, and standard error, was when the process
+// started (NoteStandardStreams); a stream that was closed then is no file.
+// A stream that is open but cannot be examined is taken differently by
+// each platform:
+// - POSIX systems take it for a file of unknown kind (FileContent::
+//   kUnknown), which every file of the run may be: a failing status query
+//   says nothing about what the stream is.
+// - Windows takes it for no file: a disk handle without a volume serial
+//   number and file index cannot be compared at all, and some systems
+//   (Wine) give none for every redirected standard output, so taking it
+//   for any file would refuse every run whose console is redirected.
+FileIdentity StandardOutputAtStart();
+FileIdentity StandardErrorAtStart();
 
 }  // namespace trovel::platform
 

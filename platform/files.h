@@ -16,26 +16,45 @@ namespace trovel::platform {
 // An open file of the operating system (a descriptor or a handle).
 using FileHandle = std::intptr_t;
 
+// What a file holds, as far as the run can tell. Only a file with content
+// of its own (a regular file; on Windows a disk file) can be damaged by
+// emptying it or by stray console text; a terminal, a pipe, a FIFO, a
+// device or a socket cannot. A file whose status could not be read may be
+// either.
+enum class FileContent : std::uint8_t {
+  kNoneOfItsOwn,
+  kItsOwn,
+  kUnknown,
+};
+
 // Which file an open file is, whatever name reached it: the device and
 // inode on POSIX systems, the volume serial number and file index on
-// Windows. `regular` is true for a file that holds content of its own (a
-// regular file; on Windows a disk file), which is the only kind that
-// emptying or stray console text could damage. `known` is false for a file
-// whose status could not be read: it may be any file, so it counts as a
-// regular file that the console check takes for each file it meets.
+// Windows, and what the file holds.
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  bool regular = false;
-  bool known = true;
+  FileContent content = FileContent::kNoneOfItsOwn;
 };
 
-// The identity of a file whose status could not be read.
-inline constexpr FileIdentity kUnknownFile{0, 0, true, false};
-
-// Whether two identities are one and the same file. On Windows a device or
-// a pipe is never the same file as another.
+// Whether two identities are one and the same file: the check that keeps
+// an output from being the input. On POSIX systems any kind of file
+// matches by device and inode, so a FIFO or a device named twice is one
+// file too; on Windows a device or a pipe is never the same file as
+// another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
+
+// Whether two files may be one file that holds content of its own: the
+// rule that keeps console text out of every file of the run, alike on
+// every platform. A file whose kind is unknown may be any such file.
+inline bool MayBeOneFile(const FileIdentity& first,
+                         const FileIdentity& second) {
+  if (first.content == FileContent::kNoneOfItsOwn ||
+      second.content == FileContent::kNoneOfItsOwn) {
+    return false;
+  }
+  return first.content == FileContent::kUnknown ||
+         second.content == FileContent::kUnknown || IsSameFile(first, second);
+}
 
 // Open an existing file for reading only, and tell which file it is (from
 // the one status query that also refuses a directory). `name` ends in NUL.
@@ -57,8 +76,8 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity);
 // Which file a name denotes now, after following links; false when the
 // name does not resolve, so that opening it fails as well or creates a new
 // file. A query that fails for another reason (a failing disk) gives an
-// identity that is not `known`. Only for decisions that the open files are
-// checked against again.
+// identity whose content is kUnknown. Only for decisions that the open files
+// are checked against again.
 bool IdentityOfName(const char* name, FileIdentity* identity);
 
 // Empty a regular file; other files (devices, pipes) are left as they are.

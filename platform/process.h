@@ -25,6 +25,17 @@ struct Arguments {
 };
 Arguments CommandArguments(int argc, char** argv);
 
+// The C runtime's words after the program's own name, used where they
+// are: nothing is copied or allocated.
+inline Arguments ArgumentsAfterProgramName(int argc, char** argv) {
+  Arguments arguments;
+  if (argc > 1) {
+    arguments.texts = argv + 1;
+    arguments.count = static_cast<std::size_t>(argc - 1);
+  }
+  return arguments;
+}
+
 // End the process with the given exit code.
 [[noreturn]] void EndProcess(int code);
 

@@ -3,25 +3,16 @@
 #include <cstdint>
 
 #include "frontend/failures.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "transcode/console_guard.h"
 #include "transcode/kernels.h"
 
 namespace trovel {
 namespace {
 
 using platform::FileHandle;
-
 using platform::FileIdentity;
-
-[[noreturn]] void RefuseConsole(const FileIdentity& first,
-                                const FileIdentity* second) {
-  ReportErrorAside(
-      kCantWriteOutput,
-      platform::ErrorStreamIsFile(first) ||
-          (second != nullptr && platform::ErrorStreamIsFile(*second)));
-}
 
 struct OpenInput {
   FileHandle file{};
@@ -36,9 +27,7 @@ OpenInput OpenTheInput(const FileName& name) {
       !platform::OpenFileForReading(name.bytes, &input.file, &input.identity)) {
     ReportError(kCantOpenInput);
   }
-  if (platform::ConsoleIsFile(input.identity)) {
-    RefuseConsole(input.identity, nullptr);
-  }
+  RefuseIfConsoleIsAny({input.identity});
   return input;
 }
 
@@ -64,9 +53,7 @@ FileHandle CreateOutput(const FileName& name, const OpenInput& input) {
   if (!platform::IdentityOfFile(output, &identity)) {
     ReportError(kCantWriteOutput);  // cannot tell: never risk the input
   }
-  if (platform::ConsoleIsFile(identity)) {
-    RefuseConsole(input.identity, &identity);
-  }
+  RefuseIfConsoleIsAny({input.identity, identity});
   if (platform::IsSameFile(input.identity, identity) ||
       !platform::TruncateFile(output, identity)) {
     ReportError(kCantWriteOutput);
@@ -125,26 +112,6 @@ void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
 }
 
 }  // namespace
-
-void RefuseConsoleOnRunFile(const FileName& in_file_name,
-                            const FileName& out_file_name) {
-  if (!platform::ConsoleIsRegularFile()) {
-    return;  // a terminal, a pipe, a device: the run asks nothing more
-  }
-  FileIdentity input;
-  FileIdentity output;
-  const bool input_there = !in_file_name.too_long &&
-                           platform::IdentityOfName(in_file_name.bytes, &input);
-  const bool output_there =
-      !out_file_name.too_long &&
-      platform::IdentityOfName(out_file_name.bytes, &output);
-  if (input_there && platform::ConsoleIsFile(input)) {
-    RefuseConsole(input, output_there ? &output : nullptr);
-  }
-  if (output_there && platform::ConsoleIsFile(output)) {
-    RefuseConsole(output, input_there ? &input : nullptr);
-  }
-}
 
 void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
                  bool back) {

@@ -12,15 +12,6 @@ namespace trovel {
 // One fixed buffer of this size serves the whole run.
 inline constexpr std::size_t BlockSize = 32768;
 
-// Refuse the run with error 3 when standard output is a regular file that
-// the input name or an existing output name denotes: the console text
-// would change the input, or land in a file the run keeps. Called before
-// anything is printed; standard output then gets nothing (ReportErrorAside).
-// ConvertFile compares the open files again, so a name that changes
-// meanwhile is still caught before the output is emptied or written.
-void RefuseConsoleOnRunFile(const FileName& in_file_name,
-                            const FileName& out_file_name);
-
 // Convert the whole input into a new output, Win2Dos when `back`, else
 // Dos2Win. Returns once both files are closed; every failure ends the run
 // through ReportError (errors 1 to 5). Every question that can refuse the

@@ -16,8 +16,8 @@ namespace {
 
 // A standard stream as the process found it; until NoteStandardStreams
 // has looked, it is taken to be open and no file of the run. An open
-// stream whose status cannot be read may be any file (kUnknownFile), so
-// every file of the run may be it.
+// stream whose status cannot be read may be any file, so every file of the
+// run may be it.
 struct StreamAtStart {
   bool open = true;
   FileIdentity identity;
@@ -32,29 +32,18 @@ StreamAtStart Examine(int fd) {
     return stream;
   }
   struct stat status {};
-  stream.identity =
-      fstat(fd, &status) == 0 ? posix::IdentityFrom(status) : kUnknownFile;
+  stream.identity = fstat(fd, &status) == 0 ? posix::IdentityFrom(status)
+                                            : posix::UnknownIdentity();
   return stream;
 }
 
 void WriteAll(int fd, std::string_view text) {
-  const char* next = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t put =
-        posix::RetryingOnSignal([&] { return write(fd, next, left); });
-    if (put <= 0) {
-      return;  // console failures are not detected
-    }
-    next += put;
-    left -= static_cast<std::size_t>(put);
-  }
-}
-
-bool StreamIsFile(const StreamAtStart& stream, const FileIdentity& file) {
-  return stream.identity.regular && file.regular &&
-         (!stream.identity.known || !file.known ||
-          IsSameFile(stream.identity, file));
+  // Console failures are not detected.
+  posix::WriteUntilDone(
+      [fd](const char* next, std::size_t left) {
+        return write(fd, next, left);
+      },
+      text.data(), text.size());
 }
 
 }  // namespace
@@ -76,14 +65,8 @@ void WriteErrorStream(std::string_view text) {
   }
 }
 
-bool ConsoleIsFile(const FileIdentity& file) {
-  return StreamIsFile(standard_output, file);
-}
+FileIdentity StandardOutputAtStart() { return standard_output.identity; }
 
-bool ErrorStreamIsFile(const FileIdentity& file) {
-  return StreamIsFile(standard_error, file);
-}
-
-bool ConsoleIsRegularFile() { return standard_output.identity.regular; }
+FileIdentity StandardErrorAtStart() { return standard_error.identity; }
 
 }  // namespace trovel::platform

@@ -119,7 +119,7 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
     if (NameDoesNotResolve(errno)) {
       return false;
     }
-    *identity = kUnknownFile;  // cannot tell: never risk the input
+    *identity = posix::UnknownIdentity();  // cannot tell: never risk the input
     return true;
   }
   *identity = IdentityFrom(status);
@@ -127,7 +127,7 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
 }
 
 bool TruncateFile(FileHandle file, const FileIdentity& identity) {
-  if (!identity.regular) {
+  if (identity.content != FileContent::kItsOwn) {
     return true;
   }
   return RetryingOnSignal([&] {
@@ -148,17 +148,11 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 }
 
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
-  while (count > 0) {
-    const ssize_t put = RetryingOnSignal([&] {
-      return ActiveSystemCalls().write(Descriptor(file), block, count);
-    });
-    if (put <= 0) {
-      return false;  // an error, or nothing stored: never loop on it
-    }
-    block += put;
-    count -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return posix::WriteUntilDone(
+      [file](const char* next, std::size_t left) {
+        return ActiveSystemCalls().write(Descriptor(file), next, left);
+      },
+      block, count);
 }
 
 bool QueryInputExtent(FileHandle file, InputExtent* extent) {

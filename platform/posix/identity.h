@@ -15,7 +15,15 @@ inline FileIdentity IdentityFrom(const struct stat& status) {
   FileIdentity identity;
   identity.volume = static_cast<std::uint64_t>(status.st_dev);
   identity.index = static_cast<std::uint64_t>(status.st_ino);
-  identity.regular = S_ISREG(status.st_mode);
+  identity.content = S_ISREG(status.st_mode) ? FileContent::kItsOwn
+                                             : FileContent::kNoneOfItsOwn;
+  return identity;
+}
+
+// The identity of a file whose status could not be read.
+inline FileIdentity UnknownIdentity() {
+  FileIdentity identity;
+  identity.content = FileContent::kUnknown;
   return identity;
 }
 

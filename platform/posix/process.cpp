@@ -68,14 +68,8 @@ void PrepareProcess() {
   IgnoreSignal(SIGPIPE);  // a console with no reader fails silently
 }
 
-// The words are used where they are: nothing is copied or allocated.
 Arguments CommandArguments(int argc, char** argv) {
-  Arguments arguments;
-  if (argc > 1) {
-    arguments.texts = argv + 1;
-    arguments.count = static_cast<std::size_t>(argc - 1);
-  }
-  return arguments;
+  return ArgumentsAfterProgramName(argc, argv);
 }
 
 void EndProcess(int code) { std::exit(code); }

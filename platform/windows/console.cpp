@@ -5,8 +5,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdint>
+#include "platform/windows/handles.h"
 
 // <windows.h> maps WriteConsole to WriteConsoleW; the tool's own function
 // of that name is meant here.
@@ -40,34 +39,21 @@ StreamAtStart Examine(DWORD which) {
     return stream;  // not a handle of this process
   }
   stream.open = true;
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (type == FILE_TYPE_DISK &&
-      GetFileInformationByHandle(stream.handle, &information) &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    stream.identity.volume = information.dwVolumeSerialNumber;
-    stream.identity.index =
-        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-        information.nFileIndexLow;
-    stream.identity.regular = true;
+  // A handle that cannot be examined, or a directory, is no file: see
+  // StandardOutputAtStart.
+  FileIdentity identity;
+  if (windows::IdentityOfHandle(stream.handle, &identity) &&
+      !(identity.content == FileContent::kItsOwn &&
+        windows::IsDirectory(stream.handle))) {
+    stream.identity = identity;
   }
   return stream;
 }
 
 void WriteAll(const StreamAtStart& stream, std::string_view text) {
-  if (!stream.open) {
-    return;  // started without it
-  }
-  const char* next = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const DWORD piece =
-        static_cast<DWORD>(std::min<std::size_t>(left, UINT32_MAX));
-    DWORD put = 0;
-    if (!WriteFile(stream.handle, next, piece, &put, nullptr) || put == 0) {
-      return;  // console failures are not detected
-    }
-    next += put;
-    left -= put;
+  if (stream.open) {  // else started without it
+    // Console failures are not detected.
+    windows::WriteUntilDone(stream.handle, text.data(), text.size());
   }
 }
 
@@ -82,15 +68,8 @@ void WriteConsole(std::string_view text) { WriteAll(standard_output, text); }
 
 void WriteErrorStream(std::string_view text) { WriteAll(standard_error, text); }
 
-// IsSameFile holds for regular files only.
-bool ConsoleIsFile(const FileIdentity& file) {
-  return IsSameFile(standard_output.identity, file);
-}
+FileIdentity StandardOutputAtStart() { return standard_output.identity; }
 
-bool ErrorStreamIsFile(const FileIdentity& file) {
-  return IsSameFile(standard_error.identity, file);
-}
-
-bool ConsoleIsRegularFile() { return standard_output.identity.regular; }
+FileIdentity StandardErrorAtStart() { return standard_error.identity; }
 
 }  // namespace trovel::platform

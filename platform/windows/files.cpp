@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "platform/windows/handles.h"
 #include "platform/windows/long_paths.h"
 #include "platform/windows/wide_text.h"
 
@@ -30,37 +31,6 @@ FileHandle FromHandle(HANDLE handle) {
 bool TypeOf(HANDLE handle, DWORD* type) {
   *type = GetFileType(handle);
   return *type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
-}
-
-bool IsDirectory(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  return GetFileInformationByHandle(handle, &information) &&
-         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// One file has one volume serial number and one file index, whatever the
-// name that reached it: A.TXT and a.txt on a file system that ignores
-// letter case, a hard link, a symbolic link, another path. Only disk files
-// have them; a device or a pipe holds no content to protect.
-bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
-  DWORD type;
-  if (!TypeOf(handle, &type)) {
-    return false;
-  }
-  *identity = FileIdentity{};
-  if (type != FILE_TYPE_DISK) {
-    return true;
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) {
-    return false;
-  }
-  identity->volume = information.dwVolumeSerialNumber;
-  identity->index =
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-      information.nFileIndexLow;
-  identity->regular = true;
-  return true;
 }
 
 // A name that cannot be converted, or whose conversion finds no memory,
@@ -106,9 +76,62 @@ bool FileNameForIdentity(const char* name, std::wstring* wide) {
 
 }  // namespace
 
+namespace windows {
+
+bool IsDirectory(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// One file has one volume serial number and one file index, whatever the
+// name that reached it: A.TXT and a.txt on a file system that ignores
+// letter case, a hard link, a symbolic link, another path.
+bool IdentityOfHandle(HANDLE handle, FileIdentity* identity) {
+  DWORD type;
+  if (!TypeOf(handle, &type)) {
+    return false;
+  }
+  *identity = FileIdentity{};
+  if (type != FILE_TYPE_DISK) {
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return false;
+  }
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index =
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+      information.nFileIndexLow;
+  identity->content = FileContent::kItsOwn;
+  return true;
+}
+
+bool WriteUntilDone(HANDLE handle, const void* data, std::size_t count) {
+  const char* next = static_cast<const char*>(data);
+  while (count > 0) {
+    const DWORD piece =
+        static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
+    DWORD put = 0;
+    if (!WriteFile(handle, next, piece, &put, nullptr) || put == 0) {
+      return false;  // an error, or nothing stored: never loop on it
+    }
+    next += put;
+    count -= put;
+  }
+  return true;
+}
+
+}  // namespace windows
+
+using windows::IdentityOfHandle;
+using windows::IsDirectory;
+
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
-  return first.regular && second.regular && first.volume == second.volume &&
-         first.index == second.index;
+  return first.content == FileContent::kItsOwn &&
+         second.content == FileContent::kItsOwn &&
+         first.volume == second.volume && first.index == second.index;
 }
 
 // Other programs may go on reading, writing and renaming the input, as on
@@ -122,7 +145,7 @@ bool OpenFileForReading(const char* name, FileHandle* file,
     return false;
   }
   if (!IdentityOfHandle(handle, identity) ||
-      (identity->regular && IsDirectory(handle))) {
+      (identity->content == FileContent::kItsOwn && IsDirectory(handle))) {
     CloseHandle(handle);
     return false;
   }
@@ -181,7 +204,7 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
 }
 
 bool TruncateFile(FileHandle file, const FileIdentity& identity) {
-  if (!identity.regular) {
+  if (identity.content != FileContent::kItsOwn) {
     return true;
   }
   const LARGE_INTEGER start{};
@@ -206,17 +229,7 @@ bool ReadBlock(FileHandle file, std::uint8_t* block, std::size_t capacity,
 }
 
 bool WriteBlock(FileHandle file, const std::uint8_t* block, std::size_t count) {
-  while (count > 0) {
-    const DWORD piece =
-        static_cast<DWORD>(std::min<std::size_t>(count, MAXDWORD));
-    DWORD put = 0;
-    if (!WriteFile(Handle(file), block, piece, &put, nullptr) || put == 0) {
-      return false;  // an error, or nothing stored: never loop on it
-    }
-    block += put;
-    count -= put;
-  }
-  return true;
+  return windows::WriteUntilDone(Handle(file), block, count);
 }
 
 bool QueryInputExtent(FileHandle file, InputExtent* extent) {

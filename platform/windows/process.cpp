@@ -35,15 +35,6 @@ constexpr std::size_t kMaxWords = kMaxCommandLine / 2 + 1;
 char utf8_storage[3 * kMaxCommandLine + kMaxWords];
 const char* argument_texts[kMaxWords];
 
-Arguments NarrowArguments(int argc, char** argv) {
-  Arguments arguments;
-  if (argc > 1) {
-    arguments.texts = argv + 1;
-    arguments.count = static_cast<std::size_t>(argc - 1);
-  }
-  return arguments;
-}
-
 }  // namespace
 
 void PrepareProcess() {
@@ -66,7 +57,7 @@ Arguments CommandArguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* const words = CommandLineToArgvW(GetCommandLineW(), &count);
   if (words == nullptr) {
-    return NarrowArguments(argc, argv);  // out of memory
+    return ArgumentsAfterProgramName(argc, argv);  // out of memory
   }
   Arguments arguments;
   std::size_t used = 0;
@@ -76,7 +67,7 @@ Arguments CommandArguments(int argc, char** argv) {
         !Utf8IntoBuffer(words[i], utf8_storage + used,
                         sizeof utf8_storage - used, &length)) {
       LocalFree(words);  // longer than the system passes: cannot happen
-      return NarrowArguments(argc, argv);
+      return ArgumentsAfterProgramName(argc, argv);
     }
     argument_texts[arguments.count++] = utf8_storage + used;
     used += length + 1;

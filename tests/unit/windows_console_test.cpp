@@ -92,26 +92,26 @@ TEST_F(StandardStreamsTest, AFileOnTheConsoleIsThatFileAndNoOther) {
   ASSERT_NE(console.handle(), INVALID_HANDLE_VALUE);
   ASSERT_NE(error.handle(), INVALID_HANDLE_VALUE);
   ASSERT_NE(other.handle(), INVALID_HANDLE_VALUE);
-  if (!console.identity().regular) {
+  if (console.identity().content != FileContent::kItsOwn) {
     GTEST_SKIP() << "SKIPPED: this system gives an open disk file no "
                     "volume serial and file index";
   }
   StartWith(console.handle(), error.handle());
 
-  EXPECT_TRUE(ConsoleIsRegularFile());
-  EXPECT_TRUE(ConsoleIsFile(console.identity()));
-  EXPECT_FALSE(ConsoleIsFile(other.identity()));
-  EXPECT_FALSE(ConsoleIsFile(error.identity()));
-  EXPECT_TRUE(ErrorStreamIsFile(error.identity()));
-  EXPECT_FALSE(ErrorStreamIsFile(console.identity()));
-  EXPECT_FALSE(ErrorStreamIsFile(other.identity()));
+  EXPECT_EQ(StandardOutputAtStart().content, FileContent::kItsOwn);
+  EXPECT_TRUE(MayBeOneFile(StandardOutputAtStart(), console.identity()));
+  EXPECT_FALSE(MayBeOneFile(StandardOutputAtStart(), other.identity()));
+  EXPECT_FALSE(MayBeOneFile(StandardOutputAtStart(), error.identity()));
+  EXPECT_TRUE(MayBeOneFile(StandardErrorAtStart(), error.identity()));
+  EXPECT_FALSE(MayBeOneFile(StandardErrorAtStart(), console.identity()));
+  EXPECT_FALSE(MayBeOneFile(StandardErrorAtStart(), other.identity()));
 
   // The check before the banner asks by name, not by handle.
   FileIdentity by_name;
   ASSERT_TRUE(IdentityOfName(console.name().c_str(), &by_name));
-  EXPECT_TRUE(ConsoleIsFile(by_name));
+  EXPECT_TRUE(MayBeOneFile(StandardOutputAtStart(), by_name));
   ASSERT_TRUE(IdentityOfName(other.name().c_str(), &by_name));
-  EXPECT_FALSE(ConsoleIsFile(by_name));
+  EXPECT_FALSE(MayBeOneFile(StandardOutputAtStart(), by_name));
 }
 
 TEST_F(StandardStreamsTest, DevicesAndPipesOnTheConsoleAreNoFileOfTheRun) {
@@ -126,9 +126,9 @@ TEST_F(StandardStreamsTest, DevicesAndPipesOnTheConsoleAreNoFileOfTheRun) {
   ASSERT_NE(null_device, INVALID_HANDLE_VALUE);
 
   StartWith(writer, null_device);
-  EXPECT_FALSE(ConsoleIsRegularFile());
-  EXPECT_FALSE(ConsoleIsFile(file.identity()));
-  EXPECT_FALSE(ErrorStreamIsFile(file.identity()));
+  EXPECT_EQ(StandardOutputAtStart().content, FileContent::kNoneOfItsOwn);
+  EXPECT_FALSE(MayBeOneFile(StandardOutputAtStart(), file.identity()));
+  EXPECT_FALSE(MayBeOneFile(StandardErrorAtStart(), file.identity()));
 
   CloseHandle(null_device);
   CloseHandle(writer);
@@ -150,7 +150,7 @@ TEST_F(StandardStreamsTest, AStreamNotOpenAtTheStartIsNeverWritten) {
   WriteConsole("console text");
   WriteErrorStream("** ERROR 3: can't write output file.\r\n");
   EXPECT_EQ(later.size(), 0);
-  EXPECT_FALSE(ConsoleIsRegularFile());
+  EXPECT_EQ(StandardOutputAtStart().content, FileContent::kNoneOfItsOwn);
   if (later.handle() != stale) {
     std::cout << "note: the handle number was not reused here, so the "
                  "writes had no file to reach\n";
