@@ -36,10 +36,10 @@ inline constexpr int kInProcessSetUpFailed = 126;
 
 [[noreturn]] void RunToolInThisProcess(const InProcessRun& run);
 
-// Standard error of a run as a pipe, read once the run has ended: a stream
-// that is no regular file, as a terminal is not, so that the line of a
-// refusal is written there whatever file the run could not examine. The
-// run's few lines fit in the pipe, so the run never waits for a reader.
+// Standard error of a run as a pipe, read once the run has ended: like a
+// terminal, a stream that holds no content, so the line of a refusal is
+// written there whatever file the run could not examine. The run's few
+// lines fit in the pipe, so the run never waits for a reader.
 class ErrorStreamPipe {
  public:
   ErrorStreamPipe();

@@ -459,8 +459,8 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const testing::Observer observer({RunDirectory(), Input(), Output()});
   // Standard error is read from its pipe below, not from the death test.
   EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
-  if (HasFailure()) return;  // the files say nothing about another end
   EXPECT_EQ(errors_.ReadAfterRun(), ErrorStreamText(row));
+  if (HasFailure()) return;  // the files say nothing about another end
   testing::RunEnd end;
   end.exit_code = row.code;
   const std::string console = testing::ReadFileBytes(Console());
