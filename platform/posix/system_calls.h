@@ -36,7 +36,9 @@ struct SystemCalls {
 // The operating system's own calls.
 const SystemCalls& RealSystemCalls();
 
-// The calls the platform layer makes; a test may replace any entry.
+// The calls the platform layer makes; a test may replace any entry. The
+// unit fault tests replace every one, so a member added here needs a fake
+// there as well: their table of fakes does not build without it.
 SystemCalls& ActiveSystemCalls();
 
 }  // namespace trovel::platform::posix

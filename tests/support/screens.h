@@ -46,6 +46,13 @@ inline std::string ErrorMessage(int code) {
   }
 }
 
+// The error line alone, as standard error shows it when a run is refused
+// before its banner.
+inline std::string ErrorLine(int code) {
+  return "** ERROR " + std::to_string(code) + ": " + ErrorMessage(code) +
+         "\r\n";
+}
+
 // The first line of the banner.
 extern const char kBannerFirstLine[];
 

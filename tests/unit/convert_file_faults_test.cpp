@@ -1,11 +1,13 @@
-// A whole run under faults that no real file shows on demand: the system
-// calls of the platform layer are replaced with ones that fail, are
-// interrupted, store less or report another size. The fake calls know
-// which descriptor is the input and which the output (by the name each was
-// opened with), so a fault is named by role and moment: "the size query of
-// the input fails after the first block", never "the third fstat". A run
-// ends the process, so each row is a death test that drives RunTranscoder;
-// the files it leaves are then checked against the run invariant.
+// A whole run under faults that no real file shows on demand: every system
+// call of the platform layer is replaced with one that fails, is
+// interrupted, stores less or reports another size. The fake calls know
+// which descriptor and which name is the input and which the output (by
+// the name each was opened or asked for with), so a fault is named by role
+// and moment: "the size query of the input fails after the first block",
+// never "the third fstat". A run ends the process, so each row is a death
+// test that starts the tool in its child as main() does, with standard
+// output in a file; the files it leaves are then checked against the run
+// invariant.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,12 +17,10 @@
 #include <map>
 #include <vector>
 
-#include "frontend/driver.h"
-#include "frontend/messages.h"
 #include "platform/posix/system_calls.h"
-#include "platform/process.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/in_process.h"
 #include "tests/support/observe.h"
 #include "tests/support/output_holds.h"
 #include "tests/support/screens.h"
@@ -42,15 +42,21 @@ constexpr char kOutputName[] = "out.txt";
 
 // Whose call it is: the input's, the output's, or neither (the buffer).
 enum class Role { kInput, kOutput, kNeither, kAny };
+// The calls of the system-call table that can fail. kStatus asks an open
+// file, kStatusByName a name; kMoveAbove moves a descriptor above 2; kLock
+// locks the output; kFileSystem asks which file system an open file is on.
 enum class Call {
   kOpen,
   kRead,
   kWrite,
   kStatus,
+  kStatusByName,
   kTruncate,
   kClose,
+  kMoveAbove,
   kAllocate,
-  kLock
+  kLock,
+  kFileSystem
 };
 
 // When a fault strikes, counted on the calls of its own role and kind, or
@@ -107,6 +113,18 @@ struct Fault {
   Effect effect;
 };
 
+// Where the run's end shows: on standard output after the banner, or, for
+// a run refused before its banner, nothing there and the error line on
+// standard error.
+enum class Shown { kAfterTheBanner, kRefusedBeforeTheBanner };
+constexpr Shown kAfterTheBanner = Shown::kAfterTheBanner;
+constexpr Shown kRefusedBeforeTheBanner = Shown::kRefusedBeforeTheBanner;
+
+// How the process starts. With standard input closed and nothing to fill
+// it, the input is opened as descriptor 0 and moved above the standard
+// streams: its faults must follow it.
+enum class Start { kAsTheTool, kStandardInputClosed };
+
 struct FaultRow {
   const char* title;
   std::size_t input_size;
@@ -114,9 +132,8 @@ struct FaultRow {
   std::vector<Fault> faults;
   int code;
   OutputHolds output;
-  // Standard input closed, so the input is opened as descriptor 0 and
-  // moved above the standard streams: its faults must follow it.
-  bool standard_input_closed = false;
+  Shown shown = kAfterTheBanner;
+  Start start = Start::kAsTheTool;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.title; }
@@ -140,6 +157,15 @@ const FaultRow kFaultRows[] = {
     {"NewOutputStatusUnknown", 70000, false,
      {{Role::kOutput, Call::kStatus, kAlways, Fail(EIO)}},
      0, Bytes(70000)},
+    // Standard output is a file, so before the banner the run asks which
+    // files its names are. A name whose status cannot be read may be the
+    // console: the run is refused before it prints or creates anything.
+    {"InputStatusByNameUnknownWhileConsoleIsAFile", 70000, false,
+     {{Role::kInput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     3, kNoOutput, kRefusedBeforeTheBanner},
+    {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
+     {{Role::kOutput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     3, kAnyOutput, kRefusedBeforeTheBanner},
     {"NoRoomForTheOutput", 70000, false,
      {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
      3, kNoOutput},
@@ -203,7 +229,12 @@ const FaultRow kFaultRows[] = {
      4, Bytes(kBlock)},
     {"ReadFailsAfterFirstBlockOfAMovedInput", 100000, false,
      {{Role::kInput, Call::kRead, AfterBlocks(1), Fail(EIO)}},
-     4, Bytes(kBlock), true},
+     4, Bytes(kBlock), kAfterTheBanner, Start::kStandardInputClosed},
+    // Out of descriptors when the input, opened as descriptor 0, is to be
+    // moved: it is not opened at all.
+    {"InputCannotBeMovedAboveTheStandardStreams", 70000, false,
+     {{Role::kInput, Call::kMoveAbove, kAlways, Fail(EMFILE)}},
+     2, kNoOutput, kAfterTheBanner, Start::kStandardInputClosed},
     {"WriteFailsAfterTwoBlocks", 100000, false,
      {{Role::kOutput, Call::kWrite, FromCall(3), Fail(ENOSPC)}},
      5, Bytes(2 * kBlock)},
@@ -330,16 +361,27 @@ ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
   return Real().write(fd, block, count);
 }
 
-int FakeStatus(int fd, struct stat* status) {
-  const Effect* effect = Strike(RoleOf(fd), Call::kStatus);
+// A status, of an open file or of a name, as the struck call reports it.
+template <typename Query>
+int Status(const Effect* effect, struct stat* status, Query query) {
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
-  const int result = Real().fstat(fd, status);
+  const int result = query();
   if (Is(effect, Effect::kReportAtMost)) {
     status->st_size = std::min<off_t>(status->st_size, effect->value);
   } else if (Is(effect, Effect::kReportMore)) {
     status->st_size += effect->value;
   }
   return result;
+}
+
+int FakeStatus(int fd, struct stat* status) {
+  return Status(Strike(RoleOf(fd), Call::kStatus), status,
+                [&] { return Real().fstat(fd, status); });
+}
+
+int FakeStatusByName(const char* path, struct stat* status) {
+  return Status(Strike(RoleOfName(path), Call::kStatusByName), status,
+                [&] { return Real().stat(path, status); });
 }
 
 int FakeTruncate(int fd, off_t length) {
@@ -362,8 +404,16 @@ int FakeLock(int fd, int operation) {
   return Real().flock(fd, operation);
 }
 
+int FakeFileSystemStatus(int fd, struct statfs* file_system) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kFileSystem);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().fstatfs(fd, file_system);
+}
+
 // A descriptor moved above the standard streams keeps its role.
 int FakeDuplicateAbove(int fd, int lowest) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kMoveAbove);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int copy = Real().duplicate_above(fd, lowest);
   if (copy >= 0) fake.roles[copy] = RoleOf(fd);
   return copy;
@@ -378,18 +428,20 @@ void* FakeAllocate(std::size_t alignment, std::size_t size) {
   return Real().aligned_alloc(alignment, size);
 }
 
+// Releasing a block cannot fail: it is passed on as it is.
+void FakeRelease(void* block) { Real().free(block); }
+
+// Every member of the table, in its order: one left without a fake is a
+// missing initializer, which the warnings refuse.
+constexpr SystemCalls kFakeSystemCalls = {
+    FakeOpen,         FakeRead,           FakeWrite,    FakeStatus,
+    FakeTruncate,     FakeClose,          FakeAllocate, FakeRelease,
+    FakeStatusByName, FakeDuplicateAbove, FakeLock,     FakeFileSystemStatus,
+};
+
 void PlantFakes(const std::vector<Fault>& faults) {
   fake.faults = &faults;
-  SystemCalls& calls = ActiveSystemCalls();
-  calls.open = FakeOpen;
-  calls.read = FakeRead;
-  calls.write = FakeWrite;
-  calls.fstat = FakeStatus;
-  calls.ftruncate = FakeTruncate;
-  calls.close = FakeClose;
-  calls.aligned_alloc = FakeAllocate;
-  calls.duplicate_above = FakeDuplicateAbove;
-  calls.flock = FakeLock;
+  ActiveSystemCalls() = kFakeSystemCalls;
 }
 
 // The run's files sit in run/; the console goes to a file beside it.
@@ -405,22 +457,29 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
   std::string Output() const { return RunDirectory() + "/" + kOutputName; }
   std::string Console() const { return root_ / "console"; }
 
-  // The run as the tool makes it, in the death test's child, with the
-  // fakes planted and the console in a file.
+  // In the death test's child: the tool started as main() starts it, with
+  // its console in a file, and the fakes planted just before the run.
   [[noreturn]] void RunWithFaults(const FaultRow& row) {
-    const int console =
-        open(Console().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(console, STDOUT_FILENO);
-    if (chdir(RunDirectory().c_str()) != 0) _exit(126);
-    if (row.standard_input_closed) close(STDIN_FILENO);
-    PlantFakes(row.faults);
-    const char* const arguments[] = {kInputName, kOutputName};
-    RunTranscoder(WordsFromArguments(arguments, 2));
-    platform::EndProcess(kExitSuccess);
+    testing::InProcessRun run;
+    run.working_directory = RunDirectory();
+    run.words = {kInputName, kOutputName};
+    run.console_file = Console();
+    run.error_stream = errors_.writer();
+    if (row.start == Start::kStandardInputClosed) {
+      run.closed_streams = {STDIN_FILENO};
+    }
+    run.before_run = [&row] { PlantFakes(row.faults); };
+    testing::RunToolInThisProcess(run);
   }
 
   testing::ScratchDirectory root_;
+  testing::ErrorStreamPipe errors_;
 };
+
+// What standard error shows: nothing, or the one line of a refusal.
+std::string ErrorStreamText(const FaultRow& row) {
+  return row.shown == kAfterTheBanner ? "" : testing::ErrorLine(row.code);
+}
 
 TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const FaultRow& row = GetParam();
@@ -430,11 +489,18 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   }
 
   const testing::Observer observer({RunDirectory(), Input(), Output()});
-  EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "^$");
+  // Standard error is read from its pipe below, not from the death test.
+  EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
+  EXPECT_EQ(errors_.ReadAfterRun(), ErrorStreamText(row));
   if (HasFailure()) return;  // the files say nothing about another end
   testing::RunEnd end;
   end.exit_code = row.code;
-  end.screen = testing::AfterBanner(testing::ReadFileBytes(Console()));
+  const std::string console = testing::ReadFileBytes(Console());
+  if (row.shown == kAfterTheBanner) {
+    end.screen = testing::AfterBanner(console);
+  } else {
+    EXPECT_EQ(console, "") << "printed before the refusal";
+  }
   const testing::RunEvidence run = observer.After(end);
 
   testing::ExpectRunInvariant(run);

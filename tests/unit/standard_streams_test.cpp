@@ -3,19 +3,16 @@
 // closed, as where no /dev/null can be opened to fill them, and the run's
 // own screen would otherwise go into its input or output. Each run is a
 // death test, since an error ends the process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "frontend/driver.h"
 #include "frontend/messages.h"
-#include "platform/console.h"
 #include "platform/posix/system_calls.h"
-#include "platform/process.h"
 #include "tests/support/files.h"
+#include "tests/support/in_process.h"
 #include "tests/support/observe.h"
 #include "tests/support/output_holds.h"
 
@@ -34,18 +31,16 @@ class StandardStreamsClosedTest : public ::testing::Test {
     testing::WriteFileBytes(dir_ / "letter.txt", kLetter);
   }
 
-  // In the death test's child: descriptors 0 to 2 closed and noted so,
-  // then the run as the tool makes it, on names in the scratch directory.
+  // In the death test's child: the tool started as main() starts it, with
+  // descriptors 0 to 2 closed and nothing to fill them, on names in the
+  // scratch directory.
   [[noreturn]] void RunWithStreamsClosed(const char* input,
                                          const char* output) {
-    if (chdir(dir_.path().c_str()) != 0) _exit(126);
-    close(STDIN_FILENO);
-    close(STDOUT_FILENO);
-    close(STDERR_FILENO);
-    platform::NoteStandardStreams();
-    const char* const arguments[] = {input, output};
-    RunTranscoder(WordsFromArguments(arguments, 2));
-    platform::EndProcess(kExitSuccess);
+    testing::InProcessRun run;
+    run.working_directory = dir_.path();
+    run.words = {input, output};
+    run.closed_streams = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    testing::RunToolInThisProcess(run);
   }
 
   // The run of letter.txt into `output` as the run invariant sees it, once
