@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -298,8 +297,16 @@ bool MakeAsOtherUser(const std::string& path, bool fifo,
 // has its reader open first, so that the shell cannot wait for one.
 bool ShellRefuses(const std::string& path) {
   const std::string command = "exec 2>/dev/null; : > '" + path + "'";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) != 0;
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  constexpr int kNoShell = 127;
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child &&
+         WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
+         WEXITSTATUS(status) != kNoShell;
 }
 
 class StickyDirectoryTest : public ::testing::TestWithParam<StickyRow> {};

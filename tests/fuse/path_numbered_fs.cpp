@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,11 +59,15 @@ std::string Beneath(const char* path) {
     std::size_t end = rest.find('/', start);
     if (end == std::string::npos) end = rest.size();
     const std::string part = rest.substr(start, end - start);
+    std::string exact = resolved;
+    exact.append("/").append(part);
     struct stat status {};
-    const std::string exact = resolved + "/" + part;
-    resolved = lstat(exact.c_str(), &status) == 0
-                   ? exact
-                   : resolved + "/" + EntryInAnyCase(resolved, part);
+    if (lstat(exact.c_str(), &status) == 0) {
+      resolved = std::move(exact);
+    } else {
+      const std::string entry = EntryInAnyCase(resolved, part);
+      resolved.append("/").append(entry);
+    }
     start = end + 1;
   }
   return resolved;
@@ -211,8 +216,8 @@ int main(int argc, char** argv) {
     ++next;
   }
   if (argc - next != 2) {
-    std::fprintf(stderr, "usage: %s [--ignore-case] SOURCE MOUNTPOINT\n",
-                 argv[0]);
+    (void)std::fprintf(stderr, "usage: %s [--ignore-case] SOURCE MOUNTPOINT\n",
+                       argv[0]);
     return 2;
   }
   source_root = argv[next];
