@@ -19,16 +19,27 @@ struct SameFileCase {
   bool regular = true;  // the input is a regular file, read back after
   Platform platform = kEverywhere;
 };
-void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.title; }
 
-// trovel.exe under Wine gets no volume and file index for a FIFO or a
-// device, so it cannot tell that two names are one of them.
-constexpr Platform kFileIndexOfAFifoOrADevice =
+// Under Wine, trovel.exe gets no identity that shows two names to be one
+// FIFO or one device: it converts into /dev/null, and reads the FIFO that
+// it writes.
+constexpr Platform kIdentityOfAFifoOrADevice =
     LinuxOnly("the identity of a FIFO or a device");
 SameFileCase FifoOrDevice(std::string title, Words words) {
-  return {std::move(title), std::move(words), false,
-          kFileIndexOfAFifoOrADevice};
+  return {std::move(title), std::move(words), false, kIdentityOfAFifoOrADevice};
 }
+
+const SameFileCase kSameFileCases[] = {
+    {"SameText", {"x.001", "x.001"}},
+    {"HardLink", {"x.001", "hard.txt"}},
+    {"SymbolicLink", {"x.001", "soft.txt"}},
+    {"LinkAsInput", {"soft.txt", "x.001"}},
+    {"DotPath", {"x.001", "./x.001"}},
+    {"ParentPath", {"x.001", "sub/../x.001"}},
+    {"Backwards", {"x.001", "/BACK", "hard.txt"}},
+    FifoOrDevice("FifoByTwoPaths", {"p.fifo", "./p.fifo"}),
+    FifoOrDevice("DeviceByTwoPaths", {"/dev/./null", "/dev/null"}),
+};
 
 // A name of the run as a path: the scratch directory's files by their
 // relative names, /dev as it is.
@@ -36,15 +47,10 @@ std::string PathOf(const ScratchDirectory& dir, const std::string& name) {
   return name.front() == '/' ? name : dir / name;
 }
 
-class SameFileTest : public ::testing::TestWithParam<SameFileCase> {};
+using SameFileTest = FaultTable<SameFileCase>;
 
 TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
-  const SameFileCase& c = GetParam();
-  if (const std::string why = WhyNotHere(c.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const Words& words = c.words;
-  ScratchDirectory dir;
+  const Words& words = row.words;
   WriteFileBytes(dir / "x.001", PatternBytes(50000));
   ASSERT_EQ(link((dir / "x.001").c_str(), (dir / "hard.txt").c_str()), 0);
   ASSERT_EQ(symlink("x.001", (dir / "soft.txt").c_str()), 0);
@@ -59,35 +65,21 @@ TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
   // stands between them.
   const Direction direction =
       words[1] == "/BACK" ? Direction::kWin2Dos : Direction::kDos2Win;
-  const std::string input = PathOf(dir, words.front());
   Outcome outcome;
-  const RunEvidence run =
-      Observe({dir.path(), input, PathOf(dir, words.back()), direction}, [&] {
-        outcome = RunTrovel({words, dir.path()});
-        return EndOf(outcome);
-      });
+  const RunEvidence run = ObserveRun({dir.path(), PathOf(dir, words.front()),
+                                      PathOf(dir, words.back()), direction},
+                                     {words, dir.path()}, &outcome);
   close(fifo_writer);
 
   EXPECT_EQ(outcome.exit_code, 3);
   // The refusal's screen, the input as it was, no entry added or removed.
   ExpectRunInvariant(run);
   // A regular input was read back, so the invariant compared it.
-  EXPECT_EQ(run.input_was_there, c.regular);
+  EXPECT_EQ(run.input_was_there, row.regular);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneFileTwoNames, SameFileTest,
-    ::testing::Values(SameFileCase{"SameText", {"x.001", "x.001"}},
-                      SameFileCase{"HardLink", {"x.001", "hard.txt"}},
-                      SameFileCase{"SymbolicLink", {"x.001", "soft.txt"}},
-                      SameFileCase{"LinkAsInput", {"soft.txt", "x.001"}},
-                      SameFileCase{"DotPath", {"x.001", "./x.001"}},
-                      SameFileCase{"ParentPath", {"x.001", "sub/../x.001"}},
-                      SameFileCase{"Backwards", {"x.001", "/BACK", "hard.txt"}},
-                      FifoOrDevice("FifoByTwoPaths", {"p.fifo", "./p.fifo"}),
-                      FifoOrDevice("DeviceByTwoPaths",
-                                   {"/dev/./null", "/dev/null"})),
-    [](const auto& test) { return test.param.title; });
+INSTANTIATE_TEST_SUITE_P(OneFileTwoNames, SameFileTest, RowsOf(kSameFileCases),
+                         RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing
