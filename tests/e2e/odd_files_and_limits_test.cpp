@@ -14,7 +14,8 @@ namespace trovel::testing {
 namespace {
 
 // What a row sets up before the run, in its scratch directory, which holds
-// in.txt (OriginalInput) already: files, and how the tool is started.
+// in.txt (OriginalInput) already: files, how the tool is started, and what
+// is done while it runs (launch.during).
 struct Arrange {
   const ScratchDirectory& dir;
   Launch& launch;
@@ -28,8 +29,6 @@ struct FileFaultRow {
   OutputHolds output;
   Platform platform = kEverywhere;
 };
-
-void PrintTo(const FileFaultRow& row, std::ostream* os) { *os << row.title; }
 
 // What rows set up, each beside in.txt.
 void MakeDirectory(Arrange& s) {
@@ -157,15 +156,9 @@ std::string PathOf(const ScratchDirectory& dir, const std::string& name) {
   return name.front() == '/' ? name : dir / name;
 }
 
-class FileFaultTest : public ::testing::TestWithParam<FileFaultRow> {};
+using FileFaultTest = FaultTable<FileFaultRow>;
 
 TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const FileFaultRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", OriginalInput());
   Launch launch{row.words, dir.path()};
   if (row.setup != nullptr) {
     Arrange arrange{dir, launch};
@@ -178,16 +171,12 @@ TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const Watched watched{dir.path(), input.front() == '/' ? "" : dir / input,
                         PathOf(dir, row.words[1])};
   Outcome outcome;
-  const RunEvidence run = Observe(watched, [&] {
-    outcome = RunTrovel(launch);
-    return EndOf(outcome, launch.console == ConsoleMode::kCaptured);
-  });
+  const RunEvidence run = ObserveRun(watched, launch, &outcome);
   ExpectRowResult(outcome, run, row.code, row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(OddFilesAndLimits, FileFaultTest,
-                         ::testing::ValuesIn(kFileFaultRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kFileFaultRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing
