@@ -48,8 +48,6 @@ struct ConsoleRow {
   Mount mount = Mount::kNone;  // the scratch directory seen through one
 };
 
-void PrintTo(const ConsoleRow& row, std::ostream* os) { *os << row.title; }
-
 const char kRefusal[] = "** ERROR 3: can't write output file.\r\n";
 const std::string kOldConsole = "what the console file held before\n";
 
@@ -125,15 +123,9 @@ const ConsoleRow kConsoleRows[] = {
 };
 // clang-format on
 
-class ConsoleOnRunFileTest : public ::testing::TestWithParam<ConsoleRow> {};
+using ConsoleOnRunFileTest = FaultTable<ConsoleRow>;
 
 TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
-  const ConsoleRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", OriginalInput());
   // so.txt as the tool finds it: `>` has emptied it before the run.
   const bool console_emptied = !row.streams.append;
   WriteFileBytes(dir / "so.txt", console_emptied ? "" : kOldConsole);
@@ -191,8 +183,7 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleOnARunFile, ConsoleOnRunFileTest,
-                         ::testing::ValuesIn(kConsoleRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kConsoleRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

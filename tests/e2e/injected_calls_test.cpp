@@ -55,8 +55,6 @@ struct InjectedCallRow {
   Mount mount = Mount::kNone;
 };
 
-void PrintTo(const InjectedCallRow& row, std::ostream* os) { *os << row.title; }
-
 constexpr Platform kStatusQueries =
     LinuxOnly("fstat (Wine's server answers the size)");
 constexpr Platform kOutputLock =
@@ -144,10 +142,9 @@ const InjectedCallRow kInjectedCallRows[] = {
 };
 // clang-format on
 
-// The scratch directory of a row: in.txt, and every file the row names
-// (strace's -P needs it to exist beforehand).
-void Prepare(const ScratchDirectory& dir, const InjectedCallRow& row) {
-  WriteFileBytes(dir / "in.txt", OriginalInput());
+// Every file a row names, beside in.txt: strace's -P needs it to exist
+// beforehand. On a mount, out.txt is a hard link of in.txt.
+void MakeNamedFiles(const ScratchDirectory& dir, const InjectedCallRow& row) {
   if (row.mount != Mount::kNone) {
     ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "out.txt").c_str()), 0);
   }
@@ -194,7 +191,8 @@ HitCall FindHitCall(const InjectedCallRow& row) {
   const Hits& hits = row.hits;
   if (hits.place == Hits::kNumbered) return {row.calls, hits.when};
   ScratchDirectory dry;
-  Prepare(dry, row);
+  WriteOriginalInput(dry);
+  MakeNamedFiles(dry, row);
   // A mark on another file is traced too, and its calls told apart by the
   // name they give or the descriptor its open returned.
   const bool other_file = *hits.on != '\0';
@@ -241,20 +239,15 @@ HitCall FindHitCall(const InjectedCallRow& row) {
   return found;
 }
 
-class InjectedCallTest : public ::testing::TestWithParam<InjectedCallRow> {};
+using InjectedCallTest = FaultTable<InjectedCallRow>;
 
 TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const InjectedCallRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
   if (!StraceCanInject()) {
     GTEST_SKIP() << "strace with fault injection is missing";
   }
   const HitCall hit = FindHitCall(row);
   if (HasFailure()) return;
-  ScratchDirectory dir;
-  Prepare(dir, row);
+  MakeNamedFiles(dir, row);
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string inject =
@@ -278,8 +271,7 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InjectedCalls, InjectedCallTest,
-                         ::testing::ValuesIn(kInjectedCallRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kInjectedCallRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "tests/e2e/fault_table.h"
@@ -33,8 +34,6 @@ struct ChangedInputRow {
   OutputHolds output;
   Platform platform = kEverywhere;
 };
-
-void PrintTo(const ChangedInputRow& row, std::ostream* os) { *os << row.title; }
 
 const ChangedInputRow kChangedInputRows[] = {
     {"InputCutShortWhileRead", CutTo(40000), 0, Bytes(40000)},
@@ -63,41 +62,39 @@ void MakeChange(const ScratchDirectory& dir, const Change& change,
   end->input_left = OriginalInput().substr(0, change.keep);
 }
 
-class ChangedInputTest : public ::testing::TestWithParam<ChangedInputRow> {};
-
-TEST_P(ChangedInputTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const ChangedInputRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
+// What a row does while the tool runs. The output FIFO, opened for
+// reading and writing before the tool starts, opens at once and keeps its
+// small size until the tool has it open too. The tool's first byte in it
+// shows that the tool has read its first block and waits in the write of
+// it: the change is made then, and the output drained to its end.
+class ChangeWhileWritten {
+ public:
+  ChangeWhileWritten(const ChangedInputRow& row, const ScratchDirectory& dir)
+      : row_(row), dir_(dir), fifo_(dir / "out.txt") {
+    EXPECT_EQ(mkfifo(fifo_.c_str(), 0666), 0);
+    holder_ = open(fifo_.c_str(), O_RDWR);
+    EXPECT_GE(holder_, 0);
+    EXPECT_GE(fcntl(holder_, F_SETPIPE_SZ, 4096), 0);
   }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", OriginalInput());
-  const std::string fifo = dir / "out.txt";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  ChangeWhileWritten(const ChangeWhileWritten&) = delete;
+  ChangeWhileWritten& operator=(const ChangeWhileWritten&) = delete;
+  ~ChangeWhileWritten() {
+    if (holder_ >= 0) close(holder_);
+  }
 
-  Outcome outcome;
-  const RunEvidence run = Observe({dir.path(), dir / "in.txt", fifo}, [&] {
-    // Opened for reading and writing, the FIFO opens at once and keeps its
-    // small size until the tool has it open too.
-    const int holder = open(fifo.c_str(), O_RDWR);
-    EXPECT_GE(holder, 0);
-    EXPECT_GE(fcntl(holder, F_SETPIPE_SZ, 4096), 0);
-    RunningTrovel running({{"in.txt", "out.txt"}, dir.path()});
-    // The tool's first bytes: it is in its first write. Waiting is
-    // bounded, since this end, open for writing too, never sees the end
-    // of the FIFO.
-    pollfd ready{holder, POLLIN, 0};
+  void operator()(RunningTrovel& /*running*/, RunEnd& end) {
+    // Waiting is bounded, since the holder, open for writing too, never
+    // sees the end of the FIFO.
+    pollfd ready{holder_, POLLIN, 0};
     char first = 0;
-    if (poll(&ready, 1, 30000) != 1 || read(holder, &first, 1) != 1) {
+    if (poll(&ready, 1, 30000) != 1 || read(holder_, &first, 1) != 1) {
       ADD_FAILURE() << "the tool wrote nothing into the output FIFO";
-      close(holder);
-      outcome = running.Wait();
-      return EndOf(outcome);
+      CloseHolder();
+      return;
     }
-    const int reader = open(fifo.c_str(), O_RDONLY);
-    close(holder);
-    RunEnd end;
-    MakeChange(dir, row.change, &end);
+    const int reader = open(fifo_.c_str(), O_RDONLY);
+    CloseHolder();
+    MakeChange(dir_, row_.change, &end);
     std::string drained(1, first);
     char piece[4096];
     ssize_t got;
@@ -106,18 +103,35 @@ TEST_P(ChangedInputTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
     }
     close(reader);
     end.delivered = drained;
-    outcome = running.Wait();
-    const RunEnd ended = EndOf(outcome);
-    end.exit_code = ended.exit_code;
-    end.screen = ended.screen;
-    return end;
-  });
+  }
+
+ private:
+  void CloseHolder() {
+    close(holder_);
+    holder_ = -1;
+  }
+
+  const ChangedInputRow& row_;
+  const ScratchDirectory& dir_;
+  const std::string fifo_;
+  int holder_ = -1;
+};
+
+using ChangedInputTest = FaultTable<ChangedInputRow>;
+
+TEST_P(ChangedInputTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
+  ChangeWhileWritten change(row, dir);
+  if (HasFailure()) return;
+  Launch launch{{"in.txt", "out.txt"}, dir.path()};
+  launch.during = std::ref(change);
+  Outcome outcome;
+  const RunEvidence run = ObserveRun(
+      {dir.path(), dir / "in.txt", dir / "out.txt"}, launch, &outcome);
   ExpectRowResult(outcome, run, row.code, row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(InputsChangedWhileRead, ChangedInputTest,
-                         ::testing::ValuesIn(kChangedInputRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kChangedInputRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
@@ -20,10 +22,6 @@ struct KeyboardBreakRow {
   OutputHolds output;
   Platform platform = kEverywhere;
 };
-
-void PrintTo(const KeyboardBreakRow& row, std::ostream* os) {
-  *os << row.title;
-}
 
 const KeyboardBreakRow kKeyboardBreakRows[] = {
     {"BreakBeforeTheInputOpens", 0, false, 255, kNoOutput,
@@ -44,63 +42,76 @@ std::size_t SizeOf(const std::string& path) {
              : 0;
 }
 
-class KeyboardBreakTest : public ::testing::TestWithParam<KeyboardBreakRow> {};
-
-TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const KeyboardBreakRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScratchDirectory dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
-  Launch launch{{"pipe.in", "out.txt"}, dir.path()};
-  launch.ignore_keyboard_break = row.breaks_ignored;
-
-  Outcome outcome;
-  const RunEvidence run = Observe({dir.path(), "", dir / "out.txt"}, [&] {
-    std::string fed;
-    int writer = -1;
+// What a row does while the tool runs: it feeds the input FIFO so many
+// blocks, each converted before the next, then sends the break; where
+// breaks are ignored, the rest of the input follows and the FIFO is
+// closed. The writer is opened before the tool starts (Wine opens a FIFO
+// without waiting for a writer, and would otherwise find its end at once)
+// and otherwise closed only after the run: the input's end must not race
+// the break, which Wine hands to a thread of its own.
+class FeedThenBreak {
+ public:
+  FeedThenBreak(const KeyboardBreakRow& row, const ScratchDirectory& dir)
+      : row_(row), output_(dir / "out.txt") {
     if (row.blocks_fed > 0) {
-      writer = OpenFifoWriterAhead(dir / "pipe.in");
-      EXPECT_GE(writer, 0);
+      writer_ = OpenFifoWriterAhead(dir / "pipe.in");
+      EXPECT_GE(writer_, 0);
     }
-    RunningTrovel running(launch);
-    if (row.blocks_fed == 0) {
+  }
+  FeedThenBreak(const FeedThenBreak&) = delete;
+  FeedThenBreak& operator=(const FeedThenBreak&) = delete;
+  ~FeedThenBreak() {
+    if (writer_ >= 0) close(writer_);
+  }
+
+  void operator()(RunningTrovel& running, RunEnd& end) {
+    std::string fed;
+    if (row_.blocks_fed == 0) {
       EXPECT_TRUE(WaitFor([&] {
         return running.ConsoleSoFar().find("progress...") != std::string::npos;
       }));
     }
-    for (int block = 0; block < row.blocks_fed; ++block) {
+    for (int block = 0; block < row_.blocks_fed; ++block) {
       const std::string bytes =
           PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
-      EXPECT_EQ(write(writer, bytes.data(), bytes.size()),
+      EXPECT_EQ(write(writer_, bytes.data(), bytes.size()),
                 static_cast<ssize_t>(bytes.size()));
       fed += bytes;
-      EXPECT_TRUE(
-          WaitFor([&] { return SizeOf(dir / "out.txt") == fed.size(); }));
+      EXPECT_TRUE(WaitFor([&] { return SizeOf(output_) == fed.size(); }));
     }
     running.SendSignal(SIGINT);
-    if (row.breaks_ignored && writer >= 0) {
+    if (row_.breaks_ignored && writer_ >= 0) {
       const std::string tail = PatternBytes(100, 3);
-      EXPECT_EQ(write(writer, tail.data(), tail.size()), 100);
+      EXPECT_EQ(write(writer_, tail.data(), tail.size()), 100);
       fed += tail;
-      close(writer);  // the run goes on to the end of its input
-      writer = -1;
+      close(writer_);  // the run goes on to the end of its input
+      writer_ = -1;
     }
-    // Otherwise the input ends only after the run: its end must not
-    // race the break, which Wine hands to a thread of its own.
-    outcome = running.Wait();
-    if (writer >= 0) close(writer);
-    RunEnd end = EndOf(outcome);
     end.source = fed;
-    return end;
-  });
+  }
+
+ private:
+  const KeyboardBreakRow& row_;
+  const std::string output_;
+  int writer_ = -1;
+};
+
+using KeyboardBreakTest = FaultTable<KeyboardBreakRow>;
+
+TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
+  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
+  FeedThenBreak feed(row, dir);
+  Launch launch{{"pipe.in", "out.txt"}, dir.path()};
+  launch.ignore_keyboard_break = row.breaks_ignored;
+  launch.during = std::ref(feed);
+  Outcome outcome;
+  const RunEvidence run =
+      ObserveRun({dir.path(), "", dir / "out.txt"}, launch, &outcome);
   ExpectRowResult(outcome, run, row.code, row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyboardBreaks, KeyboardBreakTest,
-                         ::testing::ValuesIn(kKeyboardBreakRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kKeyboardBreakRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

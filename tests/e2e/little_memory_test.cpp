@@ -22,8 +22,6 @@ struct MemorySweepRow {
   unsigned step_kib;
 };
 
-void PrintTo(const MemorySweepRow& row, std::ostream* os) { *os << row.title; }
-
 // Every sweep runs natively only. Wine needs far more memory than the
 // tool, and the emulator and the sanitizers' run-time reserve memory of
 // their own: they, not the tool, would meet the limit.
@@ -39,16 +37,12 @@ const MemorySweepRow kMemorySweepRows[] = {
 // What one limit gave.
 enum class LimitResult { kLoaderFailed, kNotEnoughMemory, kConverted, kOther };
 
-class MemorySweepTest : public ::testing::TestWithParam<MemorySweepRow> {};
+class MemorySweepTest : public FaultTable<MemorySweepRow> {
+ protected:
+  MemorySweepTest() : FaultTable(kToolAlone) {}
+};
 
 TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
-  const MemorySweepRow& row = GetParam();
-  if (const std::string why = WhyNotHere(kToolAlone); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", OriginalInput());
-
   int limits_with_error_1 = 0;
   LimitResult first = LimitResult::kOther;
   LimitResult last = LimitResult::kOther;
@@ -97,8 +91,7 @@ TEST_P(MemorySweepTest, LoaderFailureOrErrorOneOrTheExactConversion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LittleMemory, MemorySweepTest,
-                         ::testing::ValuesIn(kMemorySweepRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kMemorySweepRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

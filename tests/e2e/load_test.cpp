@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "tests/e2e/fault_table.h"
 
@@ -68,8 +70,6 @@ struct TwoRunsRow {
   Platform platform = kEverywhere;
 };
 
-void PrintTo(const TwoRunsRow& row, std::ostream* os) { *os << row.title; }
-
 // clang-format off
 const TwoRunsRow kTwoRunsRows[] = {
     // title, output, old output, second's code, first's code and output
@@ -90,59 +90,79 @@ std::size_t SizeOf(const std::string& path) {
              : 0;
 }
 
-class TwoRunsTest : public ::testing::TestWithParam<TwoRunsRow> {};
-
-TEST_P(TwoRunsTest, SecondRunOnOneOutputLeavesTheFirstWhole) {
-  const TwoRunsRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
+// What the first run's row does while it runs: it waits until the run
+// holds its output (a block written, or the device open), makes the second
+// run and checks it, then feeds the first run its last block and ends its
+// input. The FIFO's writer is opened before the first run starts.
+class SecondRunMeanwhile {
+ public:
+  SecondRunMeanwhile(const TwoRunsRow& row, const ScratchDirectory& dir,
+                     std::string output)
+      : row_(row), dir_(dir), output_(std::move(output)) {
+    writer_ = OpenFifoWriterAhead(dir / "pipe.in");
+    EXPECT_GE(writer_, 0);
   }
-  ScratchDirectory dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
-  WriteFileBytes(dir / "in2.txt", OriginalInput());
-  const bool device = row.output[0] == '/';
-  const std::string output = device ? row.output : dir / row.output;
-  if (row.old_output) WriteFileBytes(output, "an old output");
-  const std::string first_block = PatternBytes(kBlock, 1);
-  const std::string second_block = PatternBytes(kBlock, 2);
+  SecondRunMeanwhile(const SecondRunMeanwhile&) = delete;
+  SecondRunMeanwhile& operator=(const SecondRunMeanwhile&) = delete;
+  ~SecondRunMeanwhile() {
+    if (writer_ >= 0) close(writer_);
+  }
 
-  Outcome first;
-  const RunEvidence first_run = Observe({"", "", device ? "" : output}, [&] {
-    const int writer = OpenFifoWriterAhead(dir / "pipe.in");
-    EXPECT_GE(writer, 0);
-    RunningTrovel running({{"pipe.in", row.output}, dir.path()});
-    // Held with its output open: a block written, or the device open.
+  void operator()(RunningTrovel& running, RunEnd& end) {
+    const bool device = row_.output[0] == '/';
+    const std::string first_block = PatternBytes(kBlock, 1);
     if (device) {
-      EXPECT_TRUE(WaitFor([&] { return running.HoldsOpen(output); }));
+      EXPECT_TRUE(WaitFor([&] { return running.HoldsOpen(output_); }));
     } else {
-      EXPECT_EQ(write(writer, first_block.data(), kBlock),
-                static_cast<ssize_t>(kBlock));
-      EXPECT_TRUE(WaitFor([&] { return SizeOf(output) == kBlock; }));
+      Feed(first_block);
+      EXPECT_TRUE(WaitFor([&] { return SizeOf(output_) == kBlock; }));
     }
     Outcome second;
     const RunEvidence second_run =
-        Observe({"", dir / "in2.txt", device ? "" : output}, [&] {
-          second = RunTrovel({{"in2.txt", row.output}, dir.path()});
-          return EndOf(second);
-        });
-    SCOPED_TRACE("the second run");
-    ExpectRowResult(second, second_run, row.second_code, kAnyOutput);
+        ObserveRun({"", dir_ / "in.txt", device ? "" : output_},
+                   {{"in.txt", row_.output}, dir_.path()}, &second);
+    {
+      SCOPED_TRACE("the second run");
+      ExpectRowResult(second, second_run, row_.second_code, kAnyOutput);
+    }
+    const std::string last_block = PatternBytes(kBlock, 2);
+    Feed(last_block);
+    close(writer_);
+    writer_ = -1;
+    end.source = device ? last_block : first_block + last_block;
+  }
 
-    const std::string rest = device ? first_block : second_block;
-    EXPECT_EQ(write(writer, rest.data(), kBlock), static_cast<ssize_t>(kBlock));
-    close(writer);
-    first = running.Wait();
-    RunEnd end = EndOf(first);
-    end.source = device ? first_block : first_block + second_block;
-    return end;
-  });
+ private:
+  void Feed(const std::string& bytes) const {
+    EXPECT_EQ(write(writer_, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+
+  const TwoRunsRow& row_;
+  const ScratchDirectory& dir_;
+  const std::string output_;
+  int writer_ = -1;
+};
+
+using TwoRunsTest = FaultTable<TwoRunsRow>;
+
+TEST_P(TwoRunsTest, SecondRunOnOneOutputLeavesTheFirstWhole) {
+  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
+  const bool device = row.output[0] == '/';
+  const std::string output = device ? row.output : dir / row.output;
+  if (row.old_output) WriteFileBytes(output, "an old output");
+  SecondRunMeanwhile second_run(row, dir, output);
+  Launch launch{{"pipe.in", row.output}, dir.path()};
+  launch.during = std::ref(second_run);
+  Outcome first;
+  const RunEvidence first_run =
+      ObserveRun({"", "", device ? "" : output}, launch, &first);
   SCOPED_TRACE("the first run");
   ExpectRowResult(first, first_run, row.first_code, row.first_output);
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoRunsOnOneOutput, TwoRunsTest,
-                         ::testing::ValuesIn(kTwoRunsRows),
-                         [](const auto& test) { return test.param.title; });
+INSTANTIATE_TEST_SUITE_P(TwoRunsOnOneOutput, TwoRunsTest, RowsOf(kTwoRunsRows),
+                         RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

@@ -6,13 +6,14 @@
 // are rows of errors_test.cpp.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/harness.h"
+#include <algorithm>
+
+#include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
 namespace {
 
 constexpr int kSameOnWindows = -1;
-constexpr int kNoSuchNameOnWindows = -2;  // not UTF-8: no Windows name
 
 struct NameCase {
   std::string title;
@@ -24,9 +25,8 @@ struct NameCase {
   // trovel.exe's code where Windows reads the name otherwise: its names
   // hold no control characters and no '?', and '\' separates directories.
   int windows_code = kSameOnWindows;
+  Platform platform = kEverywhere;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.title; }
 
 const std::string kUtf8Letter =
     "\xd0\xbf\xd0\xb8\xd1\x81\xd1\x8c\xd0\xbc\xd0"
@@ -69,7 +69,8 @@ const NameCase kNameCases[] = {
      kDosLetter + ".000",
      Direction::kWin2Dos,
      0,
-     kNoSuchNameOnWindows},
+     kSameOnWindows,
+     LinuxOnly("a name that is not UTF-8")},
     {"CyrillicOutputName",
      {"in.txt", kUtf8Letter + ".win"},
      "in.txt",
@@ -104,37 +105,33 @@ const NameCase kNameCases[] = {
      2},
 };
 
-class NameTest : public ::testing::TestWithParam<NameCase> {};
+using NameTest = FaultTable<NameCase>;
 
 TEST_P(NameTest, EndsAsTheRulesSay) {
-  const NameCase& c = GetParam();
-  const bool windows = ToolIsWindowsProgram();
-  if (windows && c.windows_code == kNoSuchNameOnWindows) {
-    GTEST_SKIP() << kLinuxOnly << "a name that is not UTF-8";
-  }
-  const int code =
-      windows && c.windows_code != kSameOnWindows ? c.windows_code : c.code;
-  ScratchDirectory dir;
-  WriteFileBytes(dir / c.input, PatternBytes(40000));
+  const int code = ToolIsWindowsProgram() && row.windows_code != kSameOnWindows
+                       ? row.windows_code
+                       : row.code;
+  WriteFileBytes(dir / row.input, PatternBytes(40000));
   Outcome outcome;
   const RunEvidence evidence =
-      Observe({dir.path(), dir / c.input, dir / c.output, c.direction}, [&] {
-        outcome = RunTrovel({c.words, dir.path()});
-        return EndOf(outcome);
-      });
+      ObserveRun({dir.path(), dir / row.input, dir / row.output, row.direction},
+                 {row.words, dir.path()}, &outcome);
   EXPECT_EQ(outcome.exit_code, code);
   EXPECT_EQ(outcome.errors, "");
   ExpectRunInvariant(evidence);
   if (code == 0) {
-    Words expected = {c.input, c.output};
+    // Beside in.txt, which every row's directory holds, the input and the
+    // output by its name.
+    Words expected = {"in.txt", row.input, row.output};
     std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()),
+                   expected.end());
     EXPECT_EQ(evidence.entries_after, expected)
         << "the output has another name";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OddNames, NameTest, ::testing::ValuesIn(kNameCases),
-                         [](const auto& test) { return test.param.title; });
+INSTANTIATE_TEST_SUITE_P(OddNames, NameTest, RowsOf(kNameCases), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

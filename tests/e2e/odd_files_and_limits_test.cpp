@@ -23,7 +23,8 @@ namespace trovel::testing {
 namespace {
 
 // What a row sets up before the run, in its scratch directory, which holds
-// in.txt (OriginalInput) already: files, and how the tool is started.
+// in.txt (OriginalInput) already: files, how the tool is started, and what
+// is done while it runs (launch.during).
 struct Arrange {
   const ScratchDirectory& dir;
   Launch& launch;
@@ -37,8 +38,6 @@ struct FileFaultRow {
   OutputHolds output;
   Platform platform = kEverywhere;
 };
-
-void PrintTo(const FileFaultRow& row, std::ostream* os) { *os << row.title; }
 
 // What rows set up, each beside in.txt.
 void MakeDirectory(Arrange& s) {
@@ -166,15 +165,9 @@ std::string PathOf(const ScratchDirectory& dir, const std::string& name) {
   return name.front() == '/' ? name : dir / name;
 }
 
-class FileFaultTest : public ::testing::TestWithParam<FileFaultRow> {};
+using FileFaultTest = FaultTable<FileFaultRow>;
 
 TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  const FileFaultRow& row = GetParam();
-  if (const std::string why = WhyNotHere(row.platform); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", OriginalInput());
   Launch launch{row.words, dir.path()};
   if (row.setup != nullptr) {
     Arrange arrange{dir, launch};
@@ -187,16 +180,12 @@ TEST_P(FileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const Watched watched{dir.path(), input.front() == '/' ? "" : dir / input,
                         PathOf(dir, row.words[1])};
   Outcome outcome;
-  const RunEvidence run = Observe(watched, [&] {
-    outcome = RunTrovel(launch);
-    return EndOf(outcome, launch.console == ConsoleMode::kCaptured);
-  });
+  const RunEvidence run = ObserveRun(watched, launch, &outcome);
   ExpectRowResult(outcome, run, row.code, row.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(OddFilesAndLimits, FileFaultTest,
-                         ::testing::ValuesIn(kFileFaultRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kFileFaultRows), RowTitle());
 
 // The kernel's guards for world- or group-writable sticky directories (as
 // /tmp is): with fs.protected_regular or fs.protected_fifos set, an open
@@ -213,8 +202,6 @@ struct StickyRow {
   bool fifo;              // the other user's file is a FIFO
   int code;
 };
-
-void PrintTo(const StickyRow& row, std::ostream* os) { *os << row.title; }
 
 constexpr const char* kRegular = "protected_regular";
 constexpr const char* kFifos = "protected_fifos";
@@ -309,20 +296,17 @@ bool ShellRefuses(const std::string& path) {
          WEXITSTATUS(status) != kNoShell;
 }
 
-class StickyDirectoryTest : public ::testing::TestWithParam<StickyRow> {};
+class StickyDirectoryTest : public FaultTable<StickyRow> {
+ protected:
+  StickyDirectoryTest() : FaultTable(LinuxOnly("POSIX users and sysctl")) {}
+};
 
 TEST_P(StickyDirectoryTest, OtherUsersFileIsRefusedAsTheShellsIs) {
-  const StickyRow& row = GetParam();
-  if (const std::string why = WhyNotHere(LinuxOnly("POSIX users and sysctl"));
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
   KernelSetting setting(row.setting);
   if (!setting.Set(row.level)) {
     GTEST_SKIP() << "fs." << row.setting << " cannot be set here";
   }
-  ScratchDirectory dir;
   const std::string sticky = dir / "s";
   ASSERT_EQ(mkdir(sticky.c_str(), 0700), 0);
   ASSERT_EQ(chown(sticky.c_str(), 0, kOtherGroup), 0);
@@ -349,10 +333,8 @@ TEST_P(StickyDirectoryTest, OtherUsersFileIsRefusedAsTheShellsIs) {
   }
 
   Outcome outcome;
-  const RunEvidence run = Observe({sticky, input, theirs}, [&] {
-    outcome = RunTrovel({{"a.txt", "a.000"}, sticky});
-    return EndOf(outcome);
-  });
+  const RunEvidence run = ObserveRun({sticky, input, theirs},
+                                     {{"a.txt", "a.000"}, sticky}, &outcome);
   // Exit 0 (the control): their file is the exact conversion; exit 3: it
   // is as it was (the run invariant).
   ExpectRowResult(outcome, run, row.code, kAnyOutput);
@@ -364,8 +346,7 @@ TEST_P(StickyDirectoryTest, OtherUsersFileIsRefusedAsTheShellsIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StickyDirectories, StickyDirectoryTest,
-                         ::testing::ValuesIn(kStickyRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kStickyRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

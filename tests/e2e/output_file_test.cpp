@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
 namespace {
@@ -25,8 +25,6 @@ struct PermissionRow {
   mode_t output_mode;
   bool input_on_standard_input = false;  // `< in.txt`
 };
-
-void PrintTo(const PermissionRow& row, std::ostream* os) { *os << row.title; }
 
 // clang-format off
 const PermissionRow kPermissionRows[] = {
@@ -53,13 +51,12 @@ const PermissionRow kPermissionRows[] = {
 };
 // clang-format on
 
-class OutputPermissionsTest : public ::testing::TestWithParam<PermissionRow> {};
+class OutputPermissionsTest : public FaultTable<PermissionRow> {
+ protected:
+  OutputPermissionsTest() : FaultTable(LinuxOnly("POSIX modes")) {}
+};
 
 TEST_P(OutputPermissionsTest, OutputHasTheModeOfTheRow) {
-  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "POSIX modes";
-  const PermissionRow& row = GetParam();
-  ScratchDirectory dir;
-  WriteFileBytes(dir / "in.txt", "\x80\x81");
   ASSERT_EQ(chmod((dir / "in.txt").c_str(), row.input_mode), 0);
   if (row.old_output_mode != 0) {
     WriteFileBytes(dir / "out.txt", "an old output");
@@ -82,8 +79,7 @@ TEST_P(OutputPermissionsTest, OutputHasTheModeOfTheRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputFile, OutputPermissionsTest,
-                         ::testing::ValuesIn(kPermissionRows),
-                         [](const auto& test) { return test.param.title; });
+                         RowsOf(kPermissionRows), RowTitle());
 
 TEST(OutputFileTest, ExistingOutputIsReplacedWhole) {
   ScratchDirectory dir;

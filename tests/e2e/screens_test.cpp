@@ -106,7 +106,7 @@ TEST(ScreensTest, InfoRequestsToALostConsoleStillTouchNoFile) {
       {"broken pipe", [](Launch& l) { l.console = ConsoleMode::kBrokenPipe; }},
       {"/dev/full",
        [](Launch& l) {
-         l.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+         l.console_file = Redirection{"/dev/full", false};
        }},
   };
   for (const Console& console : consoles) {

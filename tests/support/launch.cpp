@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/support/files.h"
+#include "tests/support/screens.h"
 
 #ifndef TROVEL_BINARY
 #error "TROVEL_BINARY must name the built tool"
@@ -265,9 +266,32 @@ Outcome RunningTrovel::Wait(std::chrono::seconds limit) {
   return outcome;
 }
 
-Outcome RunTrovel(const Launch& launch) {
+namespace {
+
+Outcome RunNoting(const Launch& launch, RunEnd* end) {
   RunningTrovel running(launch);
+  if (launch.during) launch.during(running, *end);
   return running.Wait();
+}
+
+}  // namespace
+
+Outcome RunTrovel(const Launch& launch) {
+  RunEnd unused;
+  return RunNoting(launch, &unused);
+}
+
+RunEvidence ObserveRun(const Watched& watched, const Launch& launch,
+                       Outcome* outcome) {
+  return Observe(watched, [&] {
+    RunEnd end;
+    *outcome = RunNoting(launch, &end);
+    end.exit_code = outcome->exit_code;
+    if (launch.console == ConsoleMode::kCaptured && !launch.console_file) {
+      end.screen = AfterBanner(outcome->console);
+    }
+    return end;
+  });
 }
 
 std::string WhyNoEmptyDev() {

@@ -1,15 +1,19 @@
 // Runs the built trovel binary as a real process in a scratch directory
-// and collects what it did: exit code, console text, error output.
+// and collects what it did: exit code, console text, error output. A test
+// may act on the run while it goes on, and watch it for the run invariant.
 #ifndef TROVEL_TESTS_SUPPORT_LAUNCH_H_
 #define TROVEL_TESTS_SUPPORT_LAUNCH_H_
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/observe.h"
 
 namespace trovel::testing {
 
@@ -32,6 +36,15 @@ struct Redirection {
   std::string path;
   bool append = true;
 };
+
+class RunningTrovel;
+
+// What a test does while the tool runs: feeds or closes a FIFO, changes or
+// removes a file, sends a signal. It is given the running tool, and notes
+// in `end` what only it knows of the run (what the input held as the run
+// read it, what an output FIFO gave out, what it left at the input's
+// name). The tool is waited for once it returns.
+using During = std::function<void(RunningTrovel& running, RunEnd& end)>;
 
 struct Launch {
   Launch(Words words, std::string directory)
@@ -60,6 +73,7 @@ struct Launch {
   std::optional<Words> environment;  // replaces the inherited one
   Words wrapper;  // a program that runs the tool, such as strace and its flags
   std::string program;  // a helper started in place of the tool, the same way
+  During during;        // none: the tool runs alone to its end
 };
 
 struct Outcome {
@@ -92,6 +106,12 @@ class RunningTrovel {
 };
 
 Outcome RunTrovel(const Launch& launch);
+
+// The run of `launch` between the two snapshots of `watched`, with what
+// its `during` noted; the screen is read from the console when the
+// harness captured it. `outcome` receives how the process ended.
+RunEvidence ObserveRun(const Watched& watched, const Launch& launch,
+                       Outcome* outcome);
 
 // Why a launch without_dev_null cannot be made on this machine; empty
 // when it can.
