@@ -2,8 +2,9 @@
 # The README's batch recipes, run as a user would on a tree of awkward
 # names: dotted and spaced directories, a Cyrillic name, a name with `?`.
 # Each recipe is a code block of README.md whose first line is
-# "# recipe: <name>"; a block marked "recipe: not run" is only compared
-# with the manual. Every output is checked against the reference converter
+# "# recipe: <name>" (or "rem recipe: windows", the command prompt's, run
+# under Wine by windows_recipe_test.sh and only compared with the manual
+# here). Every output is checked against the reference converter
 # and every input must be as it was. The commands that the docs warn
 # against are run too, and do what the docs say. A Ctrl-C goes to the
 # loop's whole process group, as a terminal sends it. Last, the manual's
@@ -37,13 +38,12 @@ awk -v dir="$work/recipes" '
   }
   fence && /^(#|rem) recipe: / {
     name = $0; sub(/^(#|rem) recipe: /, "", name)
-    if (name ~ /^not run/) name = "not-run-" (++unrun)
     file = dir "/" name; fence = 0; next
   }
   { fence = 0 }
   name != "" { print > file }
 ' "$readme"
-for name in loop tree parallel in-place; do
+for name in loop tree parallel in-place windows; do
   [ -s "$work/recipes/$name" ] || fail "README.md has no recipe \"$name\""
 done
 
