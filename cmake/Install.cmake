@@ -5,8 +5,9 @@
 #   share/man/man1/trovel.1.gz
 #   share/doc/trovel/README.md, LICENSE
 #
-# and for Windows trovel.exe, README.txt and LICENSE.txt at the top, the two
-# texts with Windows line ends (packaging/windows/TextFile.cmake).
+# and for Windows trovel.exe, README.txt (packaging/windows/README.txt, not
+# README.md), LICENSE.txt and trovel.html at the top, the two texts with
+# Windows line ends (packaging/windows/TextFile.cmake).
 #
 # The tests are never installed.
 include(GNUInstallDirs)
@@ -34,17 +35,36 @@ function(trovel_build_file source output target_name script)
   add_custom_target(${target_name} ALL DEPENDS "${output}")
 endfunction()
 
-# Windows (the zip): the program, its README and its licence side by side,
-# as texts that Notepad shows.
+# Windows (the zip): the program, a README of its own for Windows and the
+# licence side by side, as texts that Notepad shows, and the manual page as
+# HTML, rendered by mandoc.
 if(WIN32)
+  find_program(TROVEL_MANDOC mandoc)
+  if(NOT TROVEL_MANDOC)
+    message(FATAL_ERROR "mandoc is needed to render the manual page as "
+                        "trovel.html for the zip: install it (apt-get install "
+                        "mandoc) or set TROVEL_MANDOC to it")
+  endif()
+  file(READ "${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" readme)
+  string(FIND "${readme}" "trovel-${PROJECT_VERSION}-win64" readme_version)
+  if(readme_version LESS 0)
+    message(FATAL_ERROR "packaging/windows/README.txt does not name "
+                        "trovel-${PROJECT_VERSION}-win64: update it")
+  endif()
   set(text_script "${PROJECT_SOURCE_DIR}/packaging/windows/TextFile.cmake")
-  trovel_build_file(README.md "${PROJECT_BINARY_DIR}/windows/README.txt"
+  trovel_build_file(packaging/windows/README.txt
+                    "${PROJECT_BINARY_DIR}/windows/README.txt"
                     trovel_readme_txt "${text_script}" -DBOM=ON)
   trovel_build_file(LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
                     trovel_license_txt "${text_script}" -DBOM=OFF)
+  trovel_build_file(man/trovel.1 "${PROJECT_BINARY_DIR}/windows/trovel.html"
+                    trovel_manual_html
+                    "${PROJECT_SOURCE_DIR}/packaging/windows/HtmlManual.cmake"
+                    "-DMANDOC=${TROVEL_MANDOC}")
   install(TARGETS trovel RUNTIME DESTINATION .)
   install(FILES "${PROJECT_BINARY_DIR}/windows/README.txt"
                 "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
+                "${PROJECT_BINARY_DIR}/windows/trovel.html"
           DESTINATION .)
   return()
 endif()

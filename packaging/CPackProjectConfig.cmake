@@ -1,5 +1,15 @@
 # Read by cpack before each generator runs (CPACK_PROJECT_CONFIG_FILE).
 
+# There is no source package (see Packaging.cmake); CPack's source
+# configuration alone sets CPACK_INSTALLED_DIRECTORIES.
+if(CPACK_TROVEL_NO_SOURCE_PACKAGE AND CPACK_INSTALLED_DIRECTORIES)
+  message(FATAL_ERROR
+    "TROVEL makes no source package with CPack. A source tarball of a "
+    "commit: git archive --format=tar.gz "
+    "--prefix=trovel-${CPACK_PACKAGE_VERSION}/ "
+    "-o trovel-${CPACK_PACKAGE_VERSION}.tar.gz HEAD")
+endif()
+
 # The Debian package installs the default component and "debian" (the
 # copyright, and the changelog and README.md compressed), not "readme".
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -7,6 +17,10 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_INSTALL_CMAKE_PROJECTS
       "${build_dir}" "trovel" "Unspecified" "/"
       "${build_dir}" "trovel" "debian" "/")
+endif()
+
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_TROVEL_TARBALL_NAME}")
 endif()
 
 # Archive members are stamped with SOURCE_DATE_EPOCH; without it in the

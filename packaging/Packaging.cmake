@@ -1,5 +1,6 @@
 # Packages made with CPack from the install rules (cmake/Install.cmake):
-# the Debian package (DEB) and the Windows zip (ZIP). Everything cpack
+# the Debian package (DEB), the Windows zip (ZIP), the static Linux
+# tarball (TGZ) and an RPM. Everything cpack
 # reads is in this folder.
 #
 # The Debian package adds what Debian wants beside the install: the
@@ -34,8 +35,13 @@ set(CPACK_STRIP_FILES ON)
 # The package's directories are 0755 whatever the umask of the build.
 set(CPACK_PRE_BUILD_SCRIPTS
     "${PROJECT_SOURCE_DIR}/packaging/CPackStagedModes.cmake")
-# Only the binary packages; a source package is `git archive`.
-set(CPACK_SOURCE_GENERATOR "")
+# No source package: a source tarball is `git archive` of a commit, which
+# holds exactly what is committed. CPack's source packaging
+# (`cpack --config CPackSourceConfig.cmake`, the package_source target)
+# stops at packaging/CPackProjectConfig.cmake and names it, rather than
+# pack a source tree together with its build directories.
+set(CPACK_SOURCE_GENERATOR "TGZ")
+set(CPACK_TROVEL_NO_SOURCE_PACKAGE ON)
 
 trovel_source_date_epoch(CPACK_TROVEL_SOURCE_DATE_EPOCH)
 set(CPACK_PROJECT_CONFIG_FILE
@@ -72,6 +78,29 @@ if(CMAKE_CROSSCOMPILING AND NOT WIN32)
   set(CPACK_TROVEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   set(CPACK_TROVEL_BINARY_DIR "${PROJECT_BINARY_DIR}")
 endif()
+
+# The Linux tarball (TGZ, the static preset): the install tree in one
+# folder, trovel-<version>-linux-<processor>.tar.gz.
+string(TOLOWER "${CMAKE_SYSTEM_NAME}" system_name)
+set(CPACK_TROVEL_TARBALL_NAME
+    "trovel-${PROJECT_VERSION}-${system_name}-${CMAKE_SYSTEM_PROCESSOR}")
+
+# The RPM (cpack -G RPM, from the package preset's build): named as RPM
+# names it, its licence marked as one, and no directory of the system
+# claimed as its own.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_LICENSE "MIT")
+set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
+set(CPACK_RPM_PACKAGE_SUMMARY
+    "Convert Cyrillic text between DOS (866) and Windows (1251) code pages")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    "/usr/share/man" "/usr/share/man/man1")
+set(CPACK_RPM_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_RPM_USER_FILELIST
+    "%license /usr/${CMAKE_INSTALL_DOCDIR}/LICENSE"
+    "%doc /usr/${CMAKE_INSTALL_DOCDIR}/README.md")
 
 # The Debian documents: copyright from LICENSE, the changelog compressed.
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)

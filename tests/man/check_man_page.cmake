@@ -1,6 +1,7 @@
-# Checks the manual page: groff renders it without a single warning, for a
-# UTF-8 terminal and a plain ASCII one; and its header names the project's
-# version. Writes the text as a reader sees it to RENDERED, for the test
+# Checks the manual page: groff renders it, with its table through tbl,
+# without a single warning on the devices of groff-base (the default one,
+# PostScript, a UTF-8 terminal, plain ASCII, Latin-1); and its header names
+# the project's version. Writes the text as a reader sees it to RENDERED, for the test
 # that looks for every error line there (error_lines_test.cpp).
 #
 #   cmake -DPAGE=<trovel.1> -DVERSION=<x.y> -DRENDERED=<file>
@@ -13,13 +14,18 @@ if(NOT GROFF)
   return()
 endif()
 
-foreach(device utf8 ascii)
+# "" is groff's default device.
+foreach(device "" ps utf8 ascii latin1)
+  set(option "")
+  if(device)
+    set(option -T${device})
+  endif()
   execute_process(
-    COMMAND "${GROFF}" -man -ww -z -T${device} "${PAGE}"
+    COMMAND "${GROFF}" -t -man -ww -z ${option} "${PAGE}"
     RESULT_VARIABLE result
     ERROR_VARIABLE warnings)
   if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
-    message(FATAL_ERROR "groff -T${device} (exit ${result}):\n${warnings}")
+    message(FATAL_ERROR "groff ${option} (exit ${result}):\n${warnings}")
   endif()
 endforeach()
 
@@ -32,7 +38,7 @@ endif()
 # The text as a reader sees it: no highlighting, and lines long enough that
 # nothing is broken or hyphenated, spaces run together.
 execute_process(
-  COMMAND "${GROFF}" -man -Tutf8 -P-cbou -rLL=2000n "${PAGE}"
+  COMMAND "${GROFF}" -t -man -Tutf8 -P-cbou -rLL=2000n "${PAGE}"
   OUTPUT_VARIABLE rendered
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
