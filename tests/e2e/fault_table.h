@@ -3,7 +3,9 @@
 // the one way a row is printed and named, and the columns the tables
 // share (the input every row starts from, what the output holds after the
 // run, where a row can run). Each table owns one kind of case:
-//   odd_files_and_limits_test.cpp       files of other kinds, limits, rights
+//   odd_files_and_limits_test.cpp       files of other kinds, limits, rights,
+//                                       another user's output in a sticky
+//                                       directory (StickyDirectories)
 //   injected_calls_test.cpp             system calls failed by strace
 //   keyboard_break_test.cpp             a break after so many blocks
 //   input_changed_while_read_test.cpp   another program changes the input
@@ -12,6 +14,8 @@
 //   errors_test.cpp                     names that fail: missing, too long
 //   same_file_test.cpp                  the input named again as the output
 //   names_test.cpp                      odd names that work, or fail as such
+//   output_file_test.cpp                the mode of a new or existing output
+//   load_test.cpp                       two runs on one output
 // A row that acts while the tool runs (feeds or closes a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h). Every row is checked by the one run
