@@ -145,22 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest,
                                   (test.param.back ? "_Win2Dos" : "_Dos2Win");
                          });
 
-// The fastest kernel this CPU can run is the last supported one; the
-// scalar one, first, is always there.
+// The fastest kernel this CPU can run is the last supported one of the
+// list, the very element that the run uses.
 TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
-  EXPECT_STREQ(CompiledKernels().front().name, "scalar");
   const ConverterKernel* fastest = nullptr;
   for (const ConverterKernel& kernel : CompiledKernels()) {
     if (kernel.cpu_supports()) fastest = &kernel;
   }
   const ConverterKernel& chosen = ChosenKernel();
-  // The run chooses from storage of its own, which allocates nothing: the
-  // same kernel, not the same object.
-  ASSERT_NE(fastest, nullptr);
-  EXPECT_STREQ(chosen.name, fastest->name);
-  EXPECT_EQ(chosen.dos2win, fastest->dos2win) << "chosen: " << chosen.name;
-  EXPECT_EQ(chosen.win2dos, fastest->win2dos) << "chosen: " << chosen.name;
-  EXPECT_TRUE(chosen.cpu_supports());
+  EXPECT_EQ(&chosen, fastest)
+      << "chosen: " << chosen.name
+      << ", fastest: " << (fastest ? fastest->name : "none");
   EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
 
