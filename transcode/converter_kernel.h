@@ -13,7 +13,7 @@ namespace trovel {
 using BlockConverter = void (*)(std::uint8_t* block, std::size_t count);
 
 struct ConverterKernel {
-  const char* name;        // "scalar", then the instruction set
+  const char* name;        // "scalar", "portable", then the instruction set
   bool (*cpu_supports)();  // whether this CPU can run it
   BlockConverter dos2win;
   BlockConverter win2dos;
@@ -29,6 +29,10 @@ void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
   const std::size_t done = Vectors(block, count);
   Scalar(block + done, count - done);
 }
+
+// A machine word at a time in plain integer code, for every processor
+// (kernels_portable.cpp).
+ConverterKernel PortableKernel();
 
 // x86-64 (kernels_sse2.cpp, kernels_ssse3.cpp, kernels_avx2.cpp). Each
 // file enables its instruction set for its own functions only (function

@@ -2,10 +2,12 @@
 
 #include "transcode/code_pages.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+// TROVEL_VECTOR_KERNELS is 0 in a build configured without them, which
+// measures and tests the portable kernel where vector kernels would run.
+#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
 #define TROVEL_X86_KERNELS 1
 #endif
-#if defined(__aarch64__) || defined(_M_ARM64)
+#if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
 #define TROVEL_ARM_KERNELS 1
 #endif
 
@@ -29,6 +31,7 @@ const ConverterKernel& FastestSupported(const KernelList& kernels) {
 KernelList CompiledKernels() {
   static const ConverterKernel kernels[] = {
       {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+      PortableKernel(),
 #ifdef TROVEL_X86_KERNELS
       Sse2Kernel(),
       Ssse3Kernel(),

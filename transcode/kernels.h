@@ -1,7 +1,8 @@
 // The block converter kernels compiled into this binary, and the choice of
 // one for a run. The scalar kernel (Dos2Win and Win2Dos of code_pages.h)
 // is always there: it is the definition, and every other kernel must give
-// exactly its results.
+// exactly its results. The portable kernel is always there too, and is
+// the one chosen where no vector kernel is compiled or supported.
 #ifndef TROVEL_TRANSCODE_KERNELS_H_
 #define TROVEL_TRANSCODE_KERNELS_H_
 
@@ -28,8 +29,8 @@ class KernelList {
   std::size_t count_;
 };
 
-// Every kernel compiled in: the scalar one first, then the vector kernels,
-// the fastest last.
+// Every kernel compiled in: the scalar one first, then the portable one,
+// then the vector kernels, the fastest last.
 KernelList CompiledKernels();
 
 // The fastest compiled kernel that this CPU supports: an element of
