@@ -127,7 +127,7 @@ Word Operate(Word p, Word q) {
 constexpr unsigned FlipTruth(const RowConversion& rows, unsigned bit) {
   unsigned truth = 0;
   for (unsigned row = 8; row < 16; ++row) {
-    truth |= ((rows.flips[row] >> bit) & 1U) << (row - 8);
+    truth |= ((unsigned{rows.flips[row]} >> bit) & 1U) << (row - 8);
   }
   return truth;
 }
