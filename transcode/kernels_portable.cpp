@@ -11,7 +11,7 @@
 //
 // A 256-entry table, one lookup per byte, was slower on x86-64: 2.2 GB/s
 // both ways on a block in cache, 2.6 GB/s with a word's eight lookups
-// stored at once, against 4.1 (Dos2Win) and 3.2 GB/s (Win2Dos) here.
+// stored at once, against 4.5 (Dos2Win) and 3.4 GB/s (Win2Dos) here.
 #include <array>
 #include <cstring>
 
@@ -29,6 +29,7 @@ constexpr Word EveryByte(std::uint8_t byte) {
 }
 
 constexpr Word kHighBit = EveryByte(0x80);
+constexpr Word kBitFour = EveryByte(0x10);
 constexpr Word kLowSevenBits = EveryByte(0x7F);
 
 // The flip of rows 8 to 15 touches only bits 4 to 6: rows 0 to 7 have
@@ -44,8 +45,8 @@ static_assert(FlipsOnlyRowBitsOfUpperRows(Dos2WinRows) &&
                   FlipsOnlyRowBitsOfUpperRows(Win2DosRows),
               "the portable kernel flips bits 4 to 6 of upper bytes only");
 
-// The row bits 4, 5 and 6 (x, y, z) of every upper byte, each moved up to
-// bit 7, and bit 7 itself (upper): 0 in the bytes below 0x80.
+// The row bits 4, 5 and 6 (x, y, z) of every upper byte, and its bit 7
+// (upper), each moved to bit 4: 0 in the bytes below 0x80.
 struct RowBits {
   Word upper, x, y, z;
 };
@@ -132,7 +133,7 @@ constexpr unsigned FlipTruth(const RowConversion& rows, unsigned bit) {
   return truth;
 }
 
-// Bit `kBit` of the flip of every upper byte, at bit 7.
+// Bit `kBit` of the flip of every upper byte, at bit 4.
 template <const RowConversion& kRows, unsigned kBit>
 Word FlipBit(const RowBits& bits) {
   constexpr Formula kFormula = CheapestFormula(FlipTruth(kRows, kBit));
@@ -150,38 +151,40 @@ Word FlipBit(const RowBits& bits) {
   }
 }
 
-// Bit 7 of each upper byte that equals `byte` (itself an upper byte), and
-// 0 in the others. Exact in every byte: the sum of a byte's low seven
-// bits and 0x7F is at most 0xFE, so it never carries into the next byte,
-// and its bit 7 is clear exactly when those bits are all 0.
+// Bit 4 of each upper byte that equals `byte` (itself an upper byte), and
+// 0 in the others. Exact in every byte: 0x80 less a byte's low seven bits
+// never borrows from the next byte, and has bit 7 set exactly when those
+// bits are all 0.
 Word UpperBytesEqualTo(Word word, Word upper, std::uint8_t byte) {
   const Word differ = (word ^ EveryByte(byte)) & kLowSevenBits;
-  return upper & ~(differ + kLowSevenBits);
+  return ((kHighBit - differ) >> 3) & upper;
 }
 
-// `kFlip` in each byte whose bit 7 is set in `marked`: one shift where the
-// flip is one bit, as it is for the tables here.
-template <std::uint8_t kFlip>
-Word MarkedFlip(Word marked) {
-  if constexpr ((kFlip & (kFlip - 1)) == 0) {
-    return marked / (0x80 / kFlip);
-  } else {
-    return (marked >> 7) * kFlip;
-  }
+// Bit `kBit` of the flip of every upper byte, the marked ones (bit 4 of
+// `marked`) included, at bit 4.
+template <const RowConversion& kRows, unsigned kBit>
+Word FlipPlane(const RowBits& bits, Word marked) {
+  static_assert(kRows.marked_flip == 0 || (kRows.marked_byte >= 0x80 &&
+                                           (kRows.marked_flip & ~0x70U) == 0),
+                "the marked byte is an upper one, and differs from its "
+                "row's result in bits 4 to 6 alone");
+  const Word flip = FlipBit<kRows, kBit>(bits);
+  return ((kRows.marked_flip >> kBit) & 1U) != 0 ? flip ^ marked : flip;
 }
 
 template <const RowConversion& kRows>
 Word ConvertWord(Word word) {
-  const Word upper = word & kHighBit;
-  const RowBits bits = {upper, (word << 3) & upper, (word << 2) & upper,
-                        (word << 1) & upper};
-  Word flip = (FlipBit<kRows, 4>(bits) >> 3) | (FlipBit<kRows, 5>(bits) >> 2) |
-              (FlipBit<kRows, 6>(bits) >> 1);
+  const Word upper = (word >> 3) & kBitFour;
+  const RowBits bits = {upper, word & upper, (word >> 1) & upper,
+                        (word >> 2) & upper};
+  Word marked = 0;
   if constexpr (kRows.marked_flip != 0) {
-    static_assert(kRows.marked_byte >= 0x80, "the marked byte is an upper one");
-    flip ^= MarkedFlip<kRows.marked_flip>(
-        UpperBytesEqualTo(word, upper, kRows.marked_byte));
+    marked = UpperBytesEqualTo(word, upper, kRows.marked_byte);
   }
+  // Each term has at most bit 4 of a byte set, so the sum never carries.
+  const Word flip = FlipPlane<kRows, 4>(bits, marked) +
+                    2 * FlipPlane<kRows, 5>(bits, marked) +
+                    4 * FlipPlane<kRows, 6>(bits, marked);
   return word ^ flip;
 }
 
