@@ -21,7 +21,6 @@ class KernelList {
       : first_(first), count_(count) {}
   const ConverterKernel* begin() const { return first_; }
   const ConverterKernel* end() const { return first_ + count_; }
-  std::size_t size() const { return count_; }
   const ConverterKernel& front() const { return *first_; }
 
  private:
