@@ -7,13 +7,15 @@ several rounds, trovel, dd bs=32k (the same reads and writes without a
 conversion: the floor of the design), cat, tr with the same byte map,
 iconv, uconv and recode, in both directions, with hyperfine. Each tool runs
 in one hyperfine call with dd and trovel, so that its ratios to them come
-from runs close in time on a machine whose speed drifts. The peak resident
-memory of each comes from /usr/bin/time -v. Every output is checked: tr,
+from runs close in time on a machine whose speed drifts. With --portable,
+a trovel built without its vector kernels (the portable kernel, as on a
+processor without them) runs in every one of those calls too. The peak
+resident memory of each comes from /usr/bin/time -v. Every output is checked: tr,
 iconv, uconv and recode must give exactly trovel's bytes, dd and cat the
 input's.
 
-Usage: compare.py TROVEL TEXT_TOOL [--large BYTES] [--rounds N]
-                  [--kernels JSON] [--markdown FILE]
+Usage: compare.py TROVEL TEXT_TOOL [--portable TROVEL] [--large BYTES]
+                  [--rounds N] [--kernels JSON] [--markdown FILE]
 
 --kernels adds the kernel benchmark's figures (its JSON output, with
 repetitions) to the report, each against memcpy of the same block.
@@ -51,7 +53,11 @@ def tr_sets(rows, marked):
     return "\\200-\\377", "".join(targets)
 
 
-def peers(trovel, direction, source, work):
+# trovel built without its vector kernels, as on a processor without them.
+PORTABLE = "trovel-portable"
+
+
+def peers(trovel, portable, direction, source, work):
     """The compared commands: name, argv, the file each writes, and the file
     that hyperfine must send its standard output to (cat), if any."""
     forward = direction == "Dos2Win"
@@ -68,9 +74,13 @@ def peers(trovel, direction, source, work):
                                         shlex.quote(target(name)))
         return ["sh", "-c", script]
 
-    commands = [
-        ("trovel", [trovel, source, target("trovel")] +
-         ([] if forward else ["/BACK"])),
+    def converter(binary, name):
+        return [binary, source, target(name)] + ([] if forward else ["/BACK"])
+
+    commands = [("trovel", converter(trovel, "trovel"))]
+    if portable:
+        commands.append((PORTABLE, converter(portable, PORTABLE)))
+    commands += [
         ("dd bs=32k", ["dd", "if=" + source, "of=" + target("dd"), "bs=32k",
                        "status=none"]),
         ("cat", ["cat", source]),
@@ -140,22 +150,24 @@ def runs_for(name, size, first_round):
     return (1 if name in SLOW else 3), warmup
 
 
-def measure(trovel, direction, size, source, work, rounds):
+def measure(trovel, portable, direction, size, source, work, rounds):
     """Each other tool is timed in one hyperfine call together with dd and
-    trovel, so that its ratios come from runs next to each other; dd and
-    trovel also get a call of their own."""
-    commands = peers(trovel, direction, source, work)
+    trovel (and the portable trovel), so that its ratios come from runs
+    next to each other; these also get a call of their own."""
+    commands = peers(trovel, portable, direction, source, work)
     dd, mine = commands["dd bs=32k"], commands["trovel"]
-    others = [None] + [c for c in commands.values() if c not in (dd, mine)]
+    always = [dd, mine] + ([commands[PORTABLE]] if portable else [])
+    others = [None] + [c for c in commands.values() if c not in always]
     times = {name: [] for name in commands}
     vs_dd = {name: [] for name in commands}
     vs_trovel = {name: [] for name in commands}
+    vs_portable = {name: [] for name in commands}
     for number in range(rounds):
         # A different order in each round, so a drift of the machine's
         # speed does not always fall on the same tool.
         shift = number % len(others)
         for other in others[shift:] + others[:shift]:
-            members = [dd, mine] + ([other] if other else [])
+            members = always + ([other] if other else [])
             runs, warmup = runs_for(members[-1]["name"], size, number == 0)
             got = hyperfine_times(members, runs, warmup,
                                   os.path.join(work, "times.json"))
@@ -164,6 +176,8 @@ def measure(trovel, direction, size, source, work, rounds):
                 times[member["name"]] += member_times
                 vs_dd[member["name"]].append(median / medians[0])
                 vs_trovel[member["name"]].append(median / medians[1])
+                if portable:
+                    vs_portable[member["name"]].append(median / medians[2])
     run(mine["argv"])  # trovel's output, which the other tools must match
     expected = os.path.join(work, "expected")
     os.replace(mine["target"], expected)
@@ -176,6 +190,8 @@ def measure(trovel, direction, size, source, work, rounds):
             "median": statistics.median(times[name]),
             "vs_dd": statistics.median(vs_dd[name]),
             "vs_trovel": statistics.median(vs_trovel[name]),
+            "vs_portable": (statistics.median(vs_portable[name])
+                            if portable else None),
             "memory": memory,
             "same": filecmp_equal(command["target"], reference),
             "runs": len(times[name]),
@@ -203,19 +219,22 @@ def seconds(value):
 
 
 def table(direction, size, rows):
+    portable = rows[0]["vs_portable"] is not None
     lines = [
         "%s, %s (%s):" % (direction, human_size(size),
                           "866 to 1251" if direction == "Dos2Win"
                           else "1251 to 866"),
         "",
-        "| command | median wall | x dd bs=32k | x trovel | peak RSS | "
-        "output | runs | min to max |",
-        "|---|--:|--:|--:|--:|---|--:|--:|",
+        "| command | median wall | x dd bs=32k | x trovel | " +
+        ("x portable | " if portable else "") +
+        "peak RSS | output | runs | min to max |",
+        "|---|--:|--:|--:|" + ("--:|" if portable else "") + "--:|---|--:|--:|",
     ]
     for row in rows:
-        lines.append("| %s | %s | %.2f | %.2f | %d KiB | %s | %d | %s |" % (
+        lines.append("| %s | %s | %.2f | %.2f | %s%d KiB | %s | %d | %s |" % (
             row["name"], seconds(row["median"]), row["vs_dd"],
-            row["vs_trovel"], row["memory"],
+            row["vs_trovel"],
+            "%.2f | " % row["vs_portable"] if portable else "", row["memory"],
             "as expected" if row["same"] else "DIFFERS", row["runs"],
             "%s to %s" % (seconds(row["min"]), seconds(row["max"]))))
     return "\n".join(lines) + "\n"
@@ -278,12 +297,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("trovel")
     parser.add_argument("text_tool")
+    parser.add_argument("--portable")
     parser.add_argument("--large", type=int, default=LARGE)
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--kernels")
     parser.add_argument("--markdown")
     args = parser.parse_args()
     trovel = os.path.abspath(args.trovel)
+    portable = os.path.abspath(args.portable) if args.portable else None
     os.environ["LC_ALL"] = "C"
 
     parent = scratch_parent()
@@ -302,8 +323,8 @@ def main():
             with open(win, "wb") as out:
                 run(["iconv", "-f", "CP866", "-t", "CP1251", dos], stdout=out)
             for direction, source in (("Dos2Win", dos), ("Win2Dos", win)):
-                rows = measure(trovel, direction, size, source, work,
-                               args.rounds)
+                rows = measure(trovel, portable, direction, size, source,
+                               work, args.rounds)
                 text = table(direction, size, rows)
                 print(text, flush=True)
                 report.append(text)

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The benchmarks, in one command: installs what is missing (Debian's
-# packages), builds the tool and its benchmarks (the `bench` preset), runs
-# every converter on one block against memcpy, then the whole-process
-# comparison with dd, cat, tr, iconv, uconv and recode, and writes all the
-# figures with the machine they came from to bench/RESULTS.md.
+# packages), builds the tool and its benchmarks (the `bench` preset) and
+# the tool without its vector kernels (the portable kernel, as on a
+# processor without them), runs every converter on one block against
+# memcpy, then the whole-process comparison of both builds with dd, cat,
+# tr, iconv, uconv and recode, and writes all the figures with the machine
+# they came from to bench/RESULTS.md.
 #
-#   bench/run.sh           # 64 KiB and 1 GiB inputs, 3 rounds: about 15 min
-#   bench/run.sh --quick   # 64 KiB and 128 MiB, 2 rounds: about a minute
+#   bench/run.sh              # 64 KiB and 1 GiB inputs, 3 rounds: 20 min
+#   bench/run.sh --quick      # 64 KiB and 128 MiB, 2 rounds: 2 minutes
+#   bench/run.sh --large 268435456   # 64 KiB and 256 MiB, 3 rounds
 #
 # Neither the tests nor CI run this: its figures depend on the machine.
 set -euo pipefail
@@ -15,11 +18,14 @@ cd "$(dirname "$0")/.."
 large=$((1024 * 1024 * 1024))
 rounds=3
 repetitions=10
-if [[ "${1:-}" == "--quick" ]]; then
-  large=$((128 * 1024 * 1024))
-  rounds=2
-  repetitions=3
-fi
+case "${1:-}" in
+  --quick)
+    large=$((128 * 1024 * 1024))
+    rounds=2
+    repetitions=3
+    ;;
+  --large) large="$2" ;;
+esac
 
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -44,6 +50,9 @@ fi
 
 cmake --preset bench >/dev/null
 cmake --build build/bench
+cmake --preset bench -B build/bench-portable -DTROVEL_VECTOR_KERNELS=OFF \
+  >/dev/null
+cmake --build build/bench-portable --target trovel
 
 bin=build/bench
 "$bin/bench/trovel_kernels_bench" \
@@ -54,13 +63,15 @@ bin=build/bench
 {
   echo "# Benchmark results"
   echo
-  echo "Written by \`bench/run.sh$([[ $large -lt 1073741824 ]] && echo " --quick")\`" \
+  echo "Written by \`bench/run.sh${*:+ $*}\`" \
     "on $(date -u +%Y-%m-%d) at commit" \
     "$(git rev-parse --short HEAD 2>/dev/null || echo unknown)."
   echo "Times are medians of whole processes (hyperfine), each output removed"
   echo "before each run. Each tool is timed in one hyperfine call with dd"
-  echo "bs=32k and trovel, in every round; \"x dd bs=32k\" and \"x trovel\" are"
-  echo "medians of the ratios of medians within those calls. Peak RSS is"
+  echo "bs=32k, trovel and trovel-portable (built with TROVEL_VECTOR_KERNELS=OFF:"
+  echo "the portable kernel, as on a processor without vector kernels), in"
+  echo "every round; \"x dd bs=32k\", \"x trovel\" and \"x portable\" are medians"
+  echo "of the ratios of medians within those calls. Peak RSS is"
   echo "/usr/bin/time -v's maximum resident set size. The input is letters and"
   echo "ASCII only, which tr, iconv, uconv and recode all map as trovel does,"
   echo "so their output must be trovel's to the byte (\"as expected\")."
@@ -71,7 +82,7 @@ bin=build/bench
   echo
 } >"$bin/RESULTS.md"
 python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
-  --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
+  --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
 cp "$bin/RESULTS.md" bench/RESULTS.md

@@ -1,11 +1,14 @@
 #include "transcode/kernels.h"
 
 #include "transcode/code_pages.h"
-#if defined(__x86_64__) || defined(_M_X64)
-#include "transcode/kernels_x86.h"
+
+// TROVEL_VECTOR_KERNELS is 0 in a build configured without them, which
+// measures and tests the portable kernel where vector kernels would run.
+#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
+#define TROVEL_X86_KERNELS 1
 #endif
-#if defined(__aarch64__) || defined(_M_ARM64)
-#include "transcode/kernels_arm.h"
+#if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
+#define TROVEL_ARM_KERNELS 1
 #endif
 
 namespace trovel {
@@ -13,51 +16,36 @@ namespace {
 
 bool AlwaysSupported() { return true; }
 
-// The kernels in plain storage: choosing one allocates nothing, so a run
-// short of memory meets no failure after its block buffer.
-struct KernelList {
-  const ConverterKernel* kernels;
-  std::size_t count;
-};
+// The last kernel in the list that this CPU supports; the list goes from
+// the slowest to the fastest.
+const ConverterKernel& FastestSupported(const KernelList& kernels) {
+  const ConverterKernel* fastest = &kernels.front();
+  for (const ConverterKernel& kernel : kernels) {
+    if (kernel.cpu_supports()) fastest = &kernel;
+  }
+  return *fastest;
+}
 
-KernelList Kernels() {
+}  // namespace
+
+KernelList CompiledKernels() {
   static const ConverterKernel kernels[] = {
-    {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
-#if defined(__x86_64__) || defined(_M_X64)
-    Sse2Kernel(),
-    Ssse3Kernel(),
-    Avx2Kernel(),
+      {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+      PortableKernel(),
+#ifdef TROVEL_X86_KERNELS
+      Sse2Kernel(),
+      Ssse3Kernel(),
+      Avx2Kernel(),
 #endif
-#if defined(__aarch64__) || defined(_M_ARM64)
-    NeonKernel(),
+#ifdef TROVEL_ARM_KERNELS
+      NeonKernel(),
 #endif
   };
   return {kernels, sizeof kernels / sizeof kernels[0]};
 }
 
-const ConverterKernel& BestSupportedKernel() {
-  const KernelList list = Kernels();
-  for (std::size_t i = list.count; i > 1; --i) {
-    if (list.kernels[i - 1].cpu_supports()) {
-      return list.kernels[i - 1];
-    }
-  }
-  return list.kernels[0];
-}
-
-}  // namespace
-
-const std::vector<ConverterKernel>& CompiledKernels() {
-  static const std::vector<ConverterKernel> kernels = [] {
-    const KernelList list = Kernels();
-    return std::vector<ConverterKernel>(list.kernels,
-                                        list.kernels + list.count);
-  }();
-  return kernels;
-}
-
 const ConverterKernel& ChosenKernel() {
-  static const ConverterKernel& chosen = BestSupportedKernel();
+  static const ConverterKernel& chosen = FastestSupported(CompiledKernels());
   return chosen;
 }
 

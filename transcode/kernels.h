@@ -1,41 +1,40 @@
-// The block converters compiled into this binary, one pair per instruction
-// set, and the choice of the pair for a run. The scalar pair (Dos2Win and
-// Win2Dos of code_pages.h) is always there: it is the definition and the
-// fallback, and every other pair must give exactly its results.
+// The block converter kernels compiled into this binary, and the choice of
+// one for a run. The scalar kernel (Dos2Win and Win2Dos of code_pages.h)
+// is always there: it is the definition, and every other kernel must give
+// exactly its results. The portable kernel is always there too, and is
+// the one chosen where no vector kernel is compiled or supported.
 #ifndef TROVEL_TRANSCODE_KERNELS_H_
 #define TROVEL_TRANSCODE_KERNELS_H_
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
+
+#include "transcode/converter_kernel.h"
 
 namespace trovel {
 
-using BlockConverter = void (*)(std::uint8_t* block, std::size_t count);
+// A view of the one list of kernels, which is plain static storage: going
+// through it or choosing from it allocates nothing, so a run short of
+// memory meets no failure after its block buffer.
+class KernelList {
+ public:
+  KernelList(const ConverterKernel* first, std::size_t count)
+      : first_(first), count_(count) {}
+  const ConverterKernel* begin() const { return first_; }
+  const ConverterKernel* end() const { return first_ + count_; }
+  const ConverterKernel& front() const { return *first_; }
 
-struct ConverterKernel {
-  const char* name;        // "scalar", then the instruction set
-  bool (*cpu_supports)();  // whether this CPU can run it
-  BlockConverter dos2win;
-  BlockConverter win2dos;
+ private:
+  const ConverterKernel* first_;
+  std::size_t count_;
 };
 
-// The block converter of a vector kernel: `Vectors` converts the whole
-// vectors at the start of the block and returns how many bytes that was;
-// `Scalar`, the definition, converts the tail. So every count works
-// without padding or reading past the block.
-template <std::size_t (*Vectors)(std::uint8_t*, std::size_t),
-          BlockConverter Scalar>
-void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
-  const std::size_t done = Vectors(block, count);
-  Scalar(block + done, count - done);
-}
+// Every kernel compiled in: the scalar one first, then the portable one,
+// then the vector kernels, the fastest last.
+KernelList CompiledKernels();
 
-// Every kernel compiled in, the scalar one first, the fastest last.
-const std::vector<ConverterKernel>& CompiledKernels();
-
-// The fastest compiled kernel that this CPU supports. Chosen on the first
-// call, from what the CPU reports and nothing else; the same afterwards.
+// The fastest compiled kernel that this CPU supports: an element of
+// CompiledKernels(). Chosen on the first call, from what the CPU reports
+// and nothing else; the same afterwards.
 const ConverterKernel& ChosenKernel();
 
 }  // namespace trovel

@@ -5,7 +5,7 @@
 #include <arm_neon.h>
 
 #include "transcode/code_pages.h"
-#include "transcode/kernels_arm.h"
+#include "transcode/converter_kernel.h"
 #include "transcode/row_maps.h"
 
 namespace trovel {

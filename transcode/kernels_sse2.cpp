@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 
 #include "transcode/code_pages.h"
-#include "transcode/kernels_x86.h"
+#include "transcode/converter_kernel.h"
 #include "transcode/row_maps.h"
 
 namespace trovel {

@@ -5,7 +5,7 @@
 #include <tmmintrin.h>
 
 #include "transcode/code_pages.h"
-#include "transcode/kernels_x86.h"
+#include "transcode/converter_kernel.h"
 #include "transcode/row_maps.h"
 
 namespace trovel {

@@ -125,8 +125,9 @@ TEST_P(KernelTest, MatchesScalarForTheMarkedEntryInEveryLane) {
   }
 }
 
-// Every kernel but the scalar one, which is the reference itself.
-std::vector<KernelDirection> VectorKernelDirections() {
+// Every kernel but the scalar one, which is the reference itself: the
+// portable kernel in every build, and the vector kernels compiled in.
+std::vector<KernelDirection> KernelDirections() {
   std::vector<KernelDirection> cases;
   for (const ConverterKernel& kernel : CompiledKernels()) {
     if (&kernel == &CompiledKernels().front()) continue;
@@ -136,46 +137,48 @@ std::vector<KernelDirection> VectorKernelDirections() {
   return cases;
 }
 
-// A build for a processor without vector kernels has no case here.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTest);
 INSTANTIATE_TEST_SUITE_P(Compiled, KernelTest,
-                         ::testing::ValuesIn(VectorKernelDirections()),
+                         ::testing::ValuesIn(KernelDirections()),
                          [](const auto& test) {
                            return std::string(test.param.kernel->name) +
                                   (test.param.back ? "_Win2Dos" : "_Dos2Win");
                          });
 
-// The fastest kernel this CPU can run is the last supported one; the
-// scalar one, first, is always there.
+// The fastest kernel this CPU can run is the last supported one of the
+// list, the very element that the run uses.
 TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
-  EXPECT_STREQ(CompiledKernels().front().name, "scalar");
   const ConverterKernel* fastest = nullptr;
   for (const ConverterKernel& kernel : CompiledKernels()) {
     if (kernel.cpu_supports()) fastest = &kernel;
   }
   const ConverterKernel& chosen = ChosenKernel();
-  // The run chooses from storage of its own, which allocates nothing: the
-  // same kernel, not the same object.
-  ASSERT_NE(fastest, nullptr);
-  EXPECT_STREQ(chosen.name, fastest->name);
-  EXPECT_EQ(chosen.dos2win, fastest->dos2win) << "chosen: " << chosen.name;
-  EXPECT_EQ(chosen.win2dos, fastest->win2dos) << "chosen: " << chosen.name;
-  EXPECT_TRUE(chosen.cpu_supports());
+  EXPECT_EQ(&chosen, fastest)
+      << "chosen: " << chosen.name
+      << ", fastest: " << (fastest ? fastest->name : "none");
   EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
 
-// A build for x86-64 that lost its vector kernels would still pass every
-// other test here, on the scalar kernel alone.
-#if defined(__x86_64__) || defined(_M_X64)
-TEST(CompiledKernelsTest, X86BuildsHoldEveryVectorKernelInOrderOfSpeed) {
+// The kernels that this processor's build must hold, slowest first. A
+// build that lost its vector kernels would still pass every other test
+// here, on the portable kernel alone.
+std::vector<std::string> KernelsOfThisBuild() {
+  std::vector<std::string> names = {"scalar", "portable"};
+#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
+  names.insert(names.end(), {"sse2", "ssse3", "avx2"});
+#endif
+#if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
+  names.push_back("neon");
+#endif
+  return names;
+}
+
+TEST(CompiledKernelsTest, HoldEveryKernelOfThisBuildInOrderOfSpeed) {
   std::vector<std::string> names;
   for (const ConverterKernel& kernel : CompiledKernels()) {
     names.push_back(kernel.name);
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"scalar", "sse2", "ssse3", "avx2"}));
+  EXPECT_EQ(names, KernelsOfThisBuild());
 }
-#endif
 
 }  // namespace
 }  // namespace trovel

@@ -1,0 +1,51 @@
+// What a block converter kernel is, and the kernel that each converter
+// file defines. The list of kernels and the choice among them are in
+// kernels.h, which includes this header; the kernel files include this
+// one alone, so nothing below the list points back up to it.
+#ifndef TROVEL_TRANSCODE_CONVERTER_KERNEL_H_
+#define TROVEL_TRANSCODE_CONVERTER_KERNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace trovel {
+
+using BlockConverter = void (*)(std::uint8_t* block, std::size_t count);
+
+struct ConverterKernel {
+  const char* name;        // "scalar", "portable", then the instruction set
+  bool (*cpu_supports)();  // whether this CPU can run it
+  BlockConverter dos2win;
+  BlockConverter win2dos;
+};
+
+// The block converter of a vector kernel: `Vectors` converts the whole
+// vectors at the start of the block and returns how many bytes that was;
+// `Scalar`, the definition, converts the tail. So every count works
+// without padding or reading past the block.
+template <std::size_t (*Vectors)(std::uint8_t*, std::size_t),
+          BlockConverter Scalar>
+void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
+  const std::size_t done = Vectors(block, count);
+  Scalar(block + done, count - done);
+}
+
+// A machine word at a time in plain integer code, for every processor
+// (kernels_portable.cpp).
+ConverterKernel PortableKernel();
+
+// x86-64 (kernels_sse2.cpp, kernels_ssse3.cpp, kernels_avx2.cpp). Each
+// file enables its instruction set for its own functions only (function
+// target attributes), so the binary still runs on any x86-64 CPU and a
+// kernel runs only where its cpu_supports says so.
+ConverterKernel Sse2Kernel();
+ConverterKernel Ssse3Kernel();
+ConverterKernel Avx2Kernel();
+
+// AArch64 (kernels_neon.cpp). Advanced SIMD (NEON) is part of every
+// AArch64 processor, so its kernel needs no check of the CPU.
+ConverterKernel NeonKernel();
+
+}  // namespace trovel
+
+#endif  // TROVEL_TRANSCODE_CONVERTER_KERNEL_H_

@@ -1,0 +1,217 @@
+// The portable kernel: a machine word of bytes at a time, in plain integer
+// operations, for processors without a vector kernel. It follows the row
+// structure of row_maps.h: a byte from 0x80 keeps its low four bits, and
+// each bit that its row flips is a boolean function of the row's three
+// low bits, for which the cheapest short formula is found at compile time.
+// The marked byte of a table is found by an exact per-byte equality test.
+// No operation carries from one byte into the next, so the result does
+// not depend on the byte order. This file is compiled without
+// auto-vectorisation (CMakeLists.txt), so that its speed is that of a
+// processor without a vector unit.
+//
+// A 256-entry table, one lookup per byte, was slower on x86-64: 2.2 GB/s
+// both ways on a block in cache, 2.6 GB/s with a word's eight lookups
+// stored at once, against 4.5 (Dos2Win) and 3.4 GB/s (Win2Dos) here.
+#include <array>
+#include <cstring>
+
+#include "transcode/converter_kernel.h"
+#include "transcode/row_maps.h"
+
+namespace trovel {
+namespace {
+
+// A register's width: 8 bytes on 64-bit processors, 4 on 32-bit ones.
+using Word = std::uintptr_t;
+
+constexpr Word EveryByte(std::uint8_t byte) {
+  return static_cast<Word>(~Word{0} / 0xFF * byte);
+}
+
+constexpr Word kHighBit = EveryByte(0x80);
+constexpr Word kBitFour = EveryByte(0x10);
+constexpr Word kLowSevenBits = EveryByte(0x7F);
+
+// The flip of rows 8 to 15 touches only bits 4 to 6: rows 0 to 7 have
+// none, and every upper row stays in the upper half.
+constexpr bool FlipsOnlyRowBitsOfUpperRows(const RowConversion& rows) {
+  for (unsigned row = 0; row < 16; ++row) {
+    const unsigned allowed = row < 8 ? 0x00 : 0x70;
+    if ((rows.flips[row] & ~allowed) != 0) return false;
+  }
+  return true;
+}
+static_assert(FlipsOnlyRowBitsOfUpperRows(Dos2WinRows) &&
+                  FlipsOnlyRowBitsOfUpperRows(Win2DosRows),
+              "the portable kernel flips bits 4 to 6 of upper bytes only");
+
+// The row bits 4, 5 and 6 (x, y, z) of every upper byte, and its bit 7
+// (upper), each moved to bit 4: 0 in the bytes below 0x80.
+struct RowBits {
+  Word upper, x, y, z;
+};
+
+// A formula of at most three operations on the planes x, y, z and upper
+// (leaves 0 to 3), each operation an AND, an OR or an XOR, in one of the
+// two shapes that three operations can take: top(left(a, b), right(c, d))
+// or top(left(right(a, b), c), d). An AND or an OR of a leaf with itself
+// is that leaf, and costs nothing.
+enum Operation : unsigned { kAnd, kOr, kXor };
+struct Formula {
+  bool chain;  // the second shape
+  unsigned top, left, right, a, b, c, d;
+  unsigned cost;  // 4: no such formula
+};
+
+// The truth tables of the leaves over the eight upper rows: bit 4z + 2y + x.
+constexpr unsigned kLeafTruth[4] = {0xAA, 0xCC, 0xF0, 0xFF};
+
+constexpr unsigned Apply(unsigned operation, unsigned p, unsigned q) {
+  return operation == kAnd ? p & q : operation == kOr ? p | q : p ^ q;
+}
+
+constexpr unsigned CostOf(unsigned operation, unsigned p, unsigned q) {
+  return p == q && operation != kXor ? 0 : 1;
+}
+
+constexpr unsigned ValueOf(const Formula& f) {
+  const unsigned a = kLeafTruth[f.a], b = kLeafTruth[f.b];
+  const unsigned c = kLeafTruth[f.c], d = kLeafTruth[f.d];
+  return f.chain ? Apply(f.top, Apply(f.left, Apply(f.right, a, b), c), d)
+                 : Apply(f.top, Apply(f.left, a, b), Apply(f.right, c, d));
+}
+
+constexpr unsigned CostOf(const Formula& f) {
+  if (f.chain) return CostOf(f.right, f.a, f.b) + 2;
+  const bool same_sides = f.left == f.right && f.a == f.c && f.b == f.d;
+  return CostOf(f.left, f.a, f.b) + CostOf(f.right, f.c, f.d) +
+         (same_sides ? CostOf(f.top, 0, 0) : 1);
+}
+
+// The cheapest such formula of the function with this truth table, found
+// by trying them all (13824) at compile time.
+constexpr Formula CheapestFormula(unsigned truth) {
+  Formula best{false, 0, 0, 0, 0, 0, 0, 0, 4};
+  for (unsigned shape = 0; shape < 2; ++shape) {
+    for (unsigned operations = 0; operations < 27; ++operations) {
+      for (unsigned leaves = 0; leaves < 256; ++leaves) {
+        Formula f{shape == 1,        operations % 3, operations / 3 % 3,
+                  operations / 9,    leaves & 3,     (leaves >> 2) & 3,
+                  (leaves >> 4) & 3, leaves >> 6,    0};
+        f.cost = CostOf(f);
+        if (ValueOf(f) == truth && f.cost < best.cost) best = f;
+      }
+    }
+  }
+  return best;
+}
+
+template <unsigned kLeaf>
+Word Leaf(const RowBits& bits) {
+  const Word leaves[4] = {bits.x, bits.y, bits.z, bits.upper};
+  return leaves[kLeaf];
+}
+
+template <unsigned kOperation>
+Word Operate(Word p, Word q) {
+  if constexpr (kOperation == kAnd) {
+    return p & q;
+  } else if constexpr (kOperation == kOr) {
+    return p | q;
+  } else {
+    return p ^ q;
+  }
+}
+
+// The truth table of bit `bit` of the flip of the upper rows, over their
+// row bits: bit 4z + 2y + x.
+constexpr unsigned FlipTruth(const RowConversion& rows, unsigned bit) {
+  unsigned truth = 0;
+  for (unsigned row = 8; row < 16; ++row) {
+    truth |= ((unsigned{rows.flips[row]} >> bit) & 1U) << (row - 8);
+  }
+  return truth;
+}
+
+// Bit `kBit` of the flip of every upper byte, at bit 4.
+template <const RowConversion& kRows, unsigned kBit>
+Word FlipBit(const RowBits& bits) {
+  constexpr Formula kFormula = CheapestFormula(FlipTruth(kRows, kBit));
+  static_assert(kFormula.cost <= 3,
+                "a flip bit of the rows needs a formula of more than three "
+                "operations: give the portable kernel longer ones");
+  const Word a = Leaf<kFormula.a>(bits), b = Leaf<kFormula.b>(bits);
+  const Word c = Leaf<kFormula.c>(bits), d = Leaf<kFormula.d>(bits);
+  if constexpr (kFormula.chain) {
+    return Operate<kFormula.top>(
+        Operate<kFormula.left>(Operate<kFormula.right>(a, b), c), d);
+  } else {
+    return Operate<kFormula.top>(Operate<kFormula.left>(a, b),
+                                 Operate<kFormula.right>(c, d));
+  }
+}
+
+// Bit 4 of each upper byte that equals `byte` (itself an upper byte), and
+// 0 in the others. Exact in every byte: 0x80 less a byte's low seven bits
+// never borrows from the next byte, and has bit 7 set exactly when those
+// bits are all 0.
+Word UpperBytesEqualTo(Word word, Word upper, std::uint8_t byte) {
+  const Word differ = (word ^ EveryByte(byte)) & kLowSevenBits;
+  return ((kHighBit - differ) >> 3) & upper;
+}
+
+// Bit `kBit` of the flip of every upper byte, the marked ones (bit 4 of
+// `marked`) included, at bit 4.
+template <const RowConversion& kRows, unsigned kBit>
+Word FlipPlane(const RowBits& bits, Word marked) {
+  static_assert(kRows.marked_flip == 0 || (kRows.marked_byte >= 0x80 &&
+                                           (kRows.marked_flip & ~0x70U) == 0),
+                "the marked byte is an upper one, and differs from its "
+                "row's result in bits 4 to 6 alone");
+  const Word flip = FlipBit<kRows, kBit>(bits);
+  return ((kRows.marked_flip >> kBit) & 1U) != 0 ? flip ^ marked : flip;
+}
+
+template <const RowConversion& kRows>
+Word ConvertWord(Word word) {
+  const Word upper = (word >> 3) & kBitFour;
+  const RowBits bits = {upper, word & upper, (word >> 1) & upper,
+                        (word >> 2) & upper};
+  Word marked = 0;
+  if constexpr (kRows.marked_flip != 0) {
+    marked = UpperBytesEqualTo(word, upper, kRows.marked_byte);
+  }
+  // Each term has at most bit 4 of a byte set, so the sum never carries.
+  const Word flip = FlipPlane<kRows, 4>(bits, marked) +
+                    2 * FlipPlane<kRows, 5>(bits, marked) +
+                    4 * FlipPlane<kRows, 6>(bits, marked);
+  return word ^ flip;
+}
+
+// Whole words first, then the last bytes one by one, each as the low byte
+// of a word.
+template <const RowConversion& kRows>
+void ConvertBlock(std::uint8_t* block, std::size_t count) {
+  std::size_t done = 0;
+#pragma GCC unroll 4
+  for (; count - done >= sizeof(Word); done += sizeof(Word)) {
+    Word word;
+    std::memcpy(&word, block + done, sizeof word);
+    word = ConvertWord<kRows>(word);
+    std::memcpy(block + done, &word, sizeof word);
+  }
+  for (; done < count; ++done) {
+    block[done] = static_cast<std::uint8_t>(ConvertWord<kRows>(block[done]));
+  }
+}
+
+bool Everywhere() { return true; }
+
+}  // namespace
+
+ConverterKernel PortableKernel() {
+  return {"portable", Everywhere, ConvertBlock<Dos2WinRows>,
+          ConvertBlock<Win2DosRows>};
+}
+
+}  // namespace trovel
