@@ -10,6 +10,12 @@ if(CPACK_TROVEL_NO_SOURCE_PACKAGE AND CPACK_INSTALLED_DIRECTORIES)
     "-o trovel-${CPACK_PACKAGE_VERSION}.tar.gz HEAD")
 endif()
 
+# A build whose Debian architecture is unknown makes no .deb (see
+# Packaging.cmake): CPack would stamp it with this machine's.
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TROVEL_NO_DEB_REASON)
+  message(FATAL_ERROR "No Debian package: ${CPACK_TROVEL_NO_DEB_REASON}")
+endif()
+
 # The Debian package installs the default component and "debian" (the
 # copyright, and the changelog and README.md compressed), not "readme".
 if(CPACK_GENERATOR STREQUAL "DEB")

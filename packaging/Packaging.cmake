@@ -62,18 +62,73 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional\nMulti-Arch: foreign")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xz output depends on the content alone (one thread, no time stamp).
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
-# A cross build (aarch64) packages for its target's architecture. Its
-# dependencies are found among Debian's cross libraries of the target when
-# cpack runs (packaging/CPackCrossDepends.cmake): dpkg-shlibdeps on its own
-# looks only at the libraries of this machine's architecture.
-if(CMAKE_CROSSCOMPILING AND NOT WIN32)
-  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    message(FATAL_ERROR "no Debian architecture known for "
-                        "${CMAKE_SYSTEM_PROCESSOR}")
+# The package's Debian architecture: TROVEL_DEBIAN_ARCH (set by the
+# toolchain files in cmake/toolchains/, or given with -D), else for a cross
+# build what dpkg-architecture names for the compiler's triplet, else that
+# of this machine, which CPack asks dpkg for. A processor name alone cannot
+# tell armhf from armel. Without one, configure goes on and only the .deb
+# is refused, with the reason (packaging/CPackProjectConfig.cmake).
+set(TROVEL_DEBIAN_ARCH "" CACHE STRING
+    "Debian architecture of the package (empty: found from the compiler)")
+function(trovel_debian_architecture out_arch out_reason)
+  set(${out_reason} "" PARENT_SCOPE)
+  if(TROVEL_DEBIAN_ARCH OR NOT CMAKE_CROSSCOMPILING)
+    set(${out_arch} "${TROVEL_DEBIAN_ARCH}" PARENT_SCOPE)
+    return()
   endif()
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "arm64")
+  set(${out_arch} "" PARENT_SCOPE)
+  execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -dumpmachine
+                  OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  find_program(TROVEL_DPKG_ARCHITECTURE dpkg-architecture)
+  mark_as_advanced(TROVEL_DPKG_ARCHITECTURE)
+  if(failed OR triplet STREQUAL "")
+    set(${out_reason} "the compiler does not name its target triplet"
+        PARENT_SCOPE)
+  elseif(NOT TROVEL_DPKG_ARCHITECTURE)
+    set(${out_reason} "no dpkg-architecture to name the architecture of \
+${triplet} (apt-get install dpkg-dev)" PARENT_SCOPE)
+  else()
+    execute_process(
+      COMMAND "${TROVEL_DPKG_ARCHITECTURE}" -t "${triplet}" -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET RESULT_VARIABLE failed)
+    if(failed OR arch STREQUAL "")
+      set(${out_reason} "dpkg-architecture knows no Debian architecture \
+for ${triplet}" PARENT_SCOPE)
+    else()
+      set(${out_arch} "${arch}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+trovel_debian_architecture(debian_arch no_deb_reason)
+if(no_deb_reason)
+  string(CONCAT no_deb_reason "${no_deb_reason}: give it with "
+                "-DTROVEL_DEBIAN_ARCH=<architecture>")
+  message(STATUS "No Debian package for this ${CMAKE_SYSTEM_PROCESSOR} "
+                 "build: ${no_deb_reason}")
+  set(CPACK_TROVEL_NO_DEB_REASON "${no_deb_reason}")
+elseif(debian_arch)
+  message(STATUS "Debian architecture of the package: ${debian_arch}")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${debian_arch}")
+endif()
+# A cross build's dependencies are found among Debian's cross libraries of
+# the target when cpack runs (packaging/CPackCrossDepends.cmake):
+# dpkg-shlibdeps on its own looks only at the libraries of this machine's
+# architecture.
+if(CMAKE_CROSSCOMPILING AND debian_arch)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-  set(CPACK_TROVEL_CROSS_LIBRARY_DIR "${TROVEL_TARGET_ROOT}/lib")
+  set(target_root "${TROVEL_TARGET_ROOT}")  # from cmake/toolchains/
+  if(NOT target_root)
+    set(target_root "${CMAKE_SYSROOT}")
+  endif()
+  if(target_root)
+    set(CPACK_TROVEL_CROSS_LIBRARY_DIR "${target_root}/lib")
+  else()
+    message(WARNING "No CMAKE_SYSROOT for this cross build: its Debian "
+                    "package will name no dependencies")
+  endif()
   set(CPACK_TROVEL_BINARY "${PROJECT_BINARY_DIR}/trovel")
   set(CPACK_TROVEL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   set(CPACK_TROVEL_BINARY_DIR "${PROJECT_BINARY_DIR}")

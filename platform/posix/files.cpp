@@ -29,10 +29,19 @@ bool StatusOf(FileHandle file, struct stat* status) {
   return ActiveSystemCalls().fstat(Descriptor(file), status) == 0;
 }
 
+// Sizes, file numbers, block counts and times are 64 bits wide (on 32-bit
+// Linux through _FILE_OFFSET_BITS=64 and _TIME_BITS=64, CMakeLists.txt),
+// so no status query fails with EOVERFLOW because a file is past 2 GiB or
+// dated after 2038.
+static_assert(sizeof(off_t) >= 8 && sizeof(ino_t) >= 8 &&
+                  sizeof(blkcnt_t) >= 8 && sizeof(time_t) >= 8,
+              "status fields of 32 bits: large or late files would fail");
+
 // The failures of a by-name query that the open of the same name meets as
 // well: no such file, a part that is no directory or cannot be searched, a
 // name too long, a loop of links. Any other (EIO from a failing disk or a
-// network file system) says nothing about the file.
+// network file system) says nothing about the file. EOVERFLOW, the one
+// failure of a query that means "too large", cannot come (above).
 bool NameDoesNotResolve(int error) {
   return error == ENOENT || error == ENOTDIR || error == EACCES ||
          error == ENAMETOOLONG || error == ELOOP;

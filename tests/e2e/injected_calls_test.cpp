@@ -43,7 +43,10 @@ enum class Console { kScreen, kNothingShown, kPipe, kAppendedToTheInput };
 struct InjectedCallRow {
   std::string title;
   Words paths;  // the files whose calls are hit; made beforehand if missing
-  std::string calls;  // strace's syscall set, such as read or %fstat
+  // strace's syscall set, such as read, %fstat or /^ftruncate: each name
+  // a call has on some processor (%fstat takes in statx, /^ftruncate
+  // ftruncate64).
+  std::string calls;
   std::string fault;  // error=EIO, retval=0
   Hits hits;
   int code;
@@ -79,8 +82,9 @@ const InjectedCallRow kInjectedCallRows[] = {
     {"WriteStoresNothing", {"out.txt"}, "write", "retval=0", Call("3"), 5,
      Bytes(2 * kBlock),
      LinuxOnly("a write that stores nothing (Wine writes again)")},
-    {"OutputCannotBeEmptied", {"out.txt"}, "ftruncate", "error=EIO", kEveryCall,
-     3, kAnyOutput, LinuxOnly("ftruncate (Wine's server empties the file)")},
+    {"OutputCannotBeEmptied", {"out.txt"}, "/^ftruncate", "error=EIO",
+     kEveryCall, 3, kAnyOutput,
+     LinuxOnly("ftruncate (Wine's server empties the file)")},
     {"OutputCloseFails", {"out.txt"}, "close", "error=EIO", Call("1"), 5,
      Bytes(kInputSize), LinuxOnly("close (Wine's server closes the file)")},
     // The lock against a second run on the output: interrupted, it is

@@ -94,6 +94,17 @@ void OldOutputReadOnlyToNobody(Arrange& s) {
 }
 void CloseConsole(Arrange& s) { s.launch.console = ConsoleMode::kClosed; }
 void BreakConsole(Arrange& s) { s.launch.console = ConsoleMode::kBrokenPipe; }
+// Dated 2040-01-01, after the last second of a 32-bit time_t: its status
+// fits only the 64-bit one (_TIME_BITS=64 on 32-bit processors).
+void DateInputIn2040(Arrange& s) {
+  static_assert(sizeof(time_t) == 8, "define _TIME_BITS=64");
+  const timespec times[2] = {{2208988800, 0}, {2208988800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (s.dir / "in.txt").c_str(), times, 0), 0);
+}
+void DateInputIn2040AndBreakConsole(Arrange& s) {
+  DateInputIn2040(s);
+  BreakConsole(s);
+}
 
 constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
 constexpr Platform kAllStreamsClosed =
@@ -151,6 +162,13 @@ const FileFaultRow kFileFaultRows[] = {
      DirectoryReadOnlyToNobody, 3, kNoOutput, kPosixUsers},
     {"ReadOnlyOutputFile", {"in.txt", "out.txt"}, OldOutputReadOnlyToNobody, 3,
      kAnyOutput, kPosixUsers},
+    // An input dated 2040, with the console a regular file (whose check
+    // asks for the input's status by name) and a pipe (where only the
+    // open input's status is asked for).
+    {"InputDated2040", {"in.txt", "out.txt"}, DateInputIn2040, 0,
+     Bytes(kInputSize)},
+    {"InputDated2040ConsoleAPipe", {"in.txt", "out.txt"},
+     DateInputIn2040AndBreakConsole, 0, Bytes(kInputSize)},
     // The console: closed, or a pipe whose reader has gone.
     {"ClosedConsole", {"in.txt", "out.txt"}, CloseConsole, 0, Bytes(kInputSize)},
     {"BrokenConsole", {"in.txt", "out.txt"}, BreakConsole, 0, Bytes(kInputSize)},

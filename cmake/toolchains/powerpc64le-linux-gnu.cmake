@@ -1,0 +1,7 @@
+# Linux ppc64el: 64-bit little-endian POWER. For porters: CI does not
+# build it; its tests run under qemu-user where it is installed.
+set(CMAKE_SYSTEM_PROCESSOR ppc64le)
+set(TROVEL_CROSS_PREFIX powerpc64le-linux-gnu)
+set(TROVEL_DEBIAN_ARCH ppc64el CACHE STRING "Debian architecture of the package")
+set(TROVEL_QEMU qemu-ppc64le)
+include("${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake")

@@ -1,0 +1,6 @@
+# Linux s390x: 64-bit and big-endian. Tested under qemu-user.
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(TROVEL_CROSS_PREFIX s390x-linux-gnu)
+set(TROVEL_DEBIAN_ARCH s390x CACHE STRING "Debian architecture of the package")
+set(TROVEL_QEMU qemu-s390x)
+include("${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake")
