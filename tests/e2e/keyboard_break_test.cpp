@@ -35,13 +35,6 @@ const KeyboardBreakRow kKeyboardBreakRows[] = {
      LinuxOnly("an ignored SIGINT")},
 };
 
-std::size_t SizeOf(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0
-             ? static_cast<std::size_t>(status.st_size)
-             : 0;
-}
-
 // What a row does while the tool runs: it feeds the input FIFO so many
 // blocks, each converted before the next, then sends the break; where
 // breaks are ignored, the rest of the input follows and the FIFO is
@@ -77,7 +70,7 @@ class FeedThenBreak {
       EXPECT_EQ(write(writer_, bytes.data(), bytes.size()),
                 static_cast<ssize_t>(bytes.size()));
       fed += bytes;
-      EXPECT_TRUE(WaitFor([&] { return SizeOf(output_) == fed.size(); }));
+      EXPECT_TRUE(WaitFor([&] { return SizeOrZero(output_) == fed.size(); }));
     }
     running.SendSignal(SIGINT);
     if (row_.breaks_ignored && writer_ >= 0) {

@@ -83,13 +83,6 @@ const TwoRunsRow kTwoRunsRows[] = {
 };
 // clang-format on
 
-std::size_t SizeOf(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0
-             ? static_cast<std::size_t>(status.st_size)
-             : 0;
-}
-
 // What the first run's row does while it runs: it waits until the run
 // holds its output (a block written, or the device open), makes the second
 // run and checks it, then feeds the first run its last block and ends its
@@ -115,7 +108,7 @@ class SecondRunMeanwhile {
       EXPECT_TRUE(WaitFor([&] { return running.HoldsOpen(output_); }));
     } else {
       Feed(first_block);
-      EXPECT_TRUE(WaitFor([&] { return SizeOf(output_) == kBlock; }));
+      EXPECT_TRUE(WaitFor([&] { return SizeOrZero(output_) == kBlock; }));
     }
     Outcome second;
     const RunEvidence second_run =

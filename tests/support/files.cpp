@@ -72,6 +72,13 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+std::size_t SizeOrZero(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0
+             ? static_cast<std::size_t>(status.st_size)
+             : 0;
+}
+
 std::optional<std::string> RegularFileBytes(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {

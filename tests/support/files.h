@@ -3,6 +3,7 @@
 #ifndef TROVEL_TESTS_SUPPORT_FILES_H_
 #define TROVEL_TESTS_SUPPORT_FILES_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ std::vector<std::string> EntriesOf(const std::string& directory);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);  // without following links
+// The size of a file (after following links), 0 when there is none: for
+// waiting until a running tool has written so much.
+std::size_t SizeOrZero(const std::string& path);
 // The bytes of a regular file (after following links), or nullopt when
 // there is none by that name.
 std::optional<std::string> RegularFileBytes(const std::string& path);
