@@ -171,16 +171,12 @@ bool OpenOutputKeepingContent(const char* name,
     return false;
   }
   // A file that O_EXCL made is a regular file, and nothing else needs it.
-  bool regular = true;
-  if (!output->created) {
-    struct stat status {};
-    if (!StatusOf(fd, &status)) {
-      ActiveSystemCalls().close(fd);  // cannot tell: never risk the input
-      return false;
-    }
-    output->identity = IdentityFrom(status, fd);
-    regular = S_ISREG(status.st_mode);
+  if (!output->created && !IdentityOfFile(fd, &output->identity)) {
+    ActiveSystemCalls().close(fd);  // cannot tell: never risk the input
+    return false;
   }
+  const bool regular =
+      output->created || output->identity.content == FileContent::kItsOwn;
   if (regular && HeldByAnotherRun(fd)) {
     ActiveSystemCalls().close(fd);
     return false;

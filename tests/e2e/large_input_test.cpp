@@ -207,15 +207,12 @@ TEST(LargeInputTest, SparseInputsAtThe32BitLimitsConvertWhole) {
   }
 }
 
-// `length` bytes of `period` repeated over and over, from offset `at`.
-std::string Repeated(const std::string& period, std::uint64_t at,
-                     std::size_t length) {
+// `length` bytes of `period` repeated over and over.
+std::string Repeated(const std::string& period, std::size_t length) {
   std::string bytes;
   bytes.reserve(length);
   while (bytes.size() < length) {
-    const std::size_t offset =
-        static_cast<std::size_t>((at + bytes.size()) % period.size());
-    bytes.append(period, offset, length - bytes.size());
+    bytes.append(period, 0, length - bytes.size());
   }
   return bytes;
 }
@@ -271,7 +268,7 @@ TEST(LargeInputTest, FifoInputPast2GiBConvertsWhole) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.errors;
   // The converted period over and over, as long as a piece and a period:
   // the piece at `at` starts in it at `at` modulo the period.
-  const std::string tiled = Repeated(converted, 0, kMiB + converted.size());
+  const std::string tiled = Repeated(converted, kMiB + converted.size());
   ExpectFileHolds(
       dir / "big.out", kSize, [&](std::uint64_t at, std::size_t length) {
         return std::string_view(tiled).substr(
