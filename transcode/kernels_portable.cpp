@@ -1,8 +1,18 @@
 // The portable kernel: a machine word of bytes at a time, in plain integer
 // operations, for processors without a vector kernel. It follows the row
-// structure of row_maps.h: a byte from 0x80 keeps its low four bits, and
-// each bit that its row flips is a boolean function of the row's three
-// low bits, for which the cheapest short formula is found at compile time.
+// structure of row_maps.h: a byte from 0x80 keeps its low four bits and
+// its row moves to another upper row. A table's rows can be applied in
+// two ways, and each table takes the one that is faster for it:
+//
+// - flipping the row bits: each bit that a row flips is a boolean
+//   function of the row's three low bits, for which the cheapest short
+//   formula is found at compile time (Dos2Win: 4.8 GB/s on text in a
+//   block in cache on x86-64, against 4.4 by steps);
+// - adding row steps: a row moves by a number of rows modulo 8, which is
+//   a sum of steps at the row boundaries, each added to the bytes from
+//   its row up (Win2Dos: 4.3 GB/s, against 3.6 by flipping, whose marked
+//   byte costs more there).
+//
 // The marked byte of a table is found by an exact per-byte equality test.
 // No operation carries from one byte into the next, so the result does
 // not depend on the byte order. This file is compiled without
@@ -10,10 +20,12 @@
 // processor without a vector unit.
 //
 // A 256-entry table, one lookup per byte, was slower on x86-64: 2.2 GB/s
-// both ways on a block in cache, 2.6 GB/s with a word's eight lookups
-// stored at once, against 4.5 (Dos2Win) and 3.4 GB/s (Win2Dos) here.
+// both ways, 2.6 GB/s with a word's eight lookups stored at once. A table
+// of the 65536 byte pairs was 10 to 20% faster on text and slower on
+// random bytes, for 128 KiB of table in each direction.
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "transcode/converter_kernel.h"
 #include "transcode/row_maps.h"
@@ -44,6 +56,12 @@ constexpr bool FlipsOnlyRowBitsOfUpperRows(const RowConversion& rows) {
 static_assert(FlipsOnlyRowBitsOfUpperRows(Dos2WinRows) &&
                   FlipsOnlyRowBitsOfUpperRows(Win2DosRows),
               "the portable kernel flips bits 4 to 6 of upper bytes only");
+static_assert((Dos2WinRows.marked_flip & ~0x70U) == 0 &&
+                  (Win2DosRows.marked_flip == 0 ||
+                   Win2DosRows.marked_byte >= 0x80) &&
+                  (Win2DosRows.marked_flip & ~0x70U) == 0,
+              "a marked byte is an upper one, and differs from its row's "
+              "result in bits 4 to 6 alone");
 
 // The row bits 4, 5 and 6 (x, y, z) of every upper byte, and its bit 7
 // (upper), each moved to bit 4: 0 in the bytes below 0x80.
@@ -107,13 +125,13 @@ constexpr Formula CheapestFormula(unsigned truth) {
 }
 
 template <unsigned kLeaf>
-Word Leaf(const RowBits& bits) {
+constexpr Word Leaf(const RowBits& bits) {
   const Word leaves[4] = {bits.x, bits.y, bits.z, bits.upper};
   return leaves[kLeaf];
 }
 
 template <unsigned kOperation>
-Word Operate(Word p, Word q) {
+constexpr Word Operate(Word p, Word q) {
   if constexpr (kOperation == kAnd) {
     return p & q;
   } else if constexpr (kOperation == kOr) {
@@ -135,7 +153,7 @@ constexpr unsigned FlipTruth(const RowConversion& rows, unsigned bit) {
 
 // Bit `kBit` of the flip of every upper byte, at bit 4.
 template <const RowConversion& kRows, unsigned kBit>
-Word FlipBit(const RowBits& bits) {
+constexpr Word FlipBit(const RowBits& bits) {
   constexpr Formula kFormula = CheapestFormula(FlipTruth(kRows, kBit));
   static_assert(kFormula.cost <= 3,
                 "a flip bit of the rows needs a formula of more than three "
@@ -151,35 +169,31 @@ Word FlipBit(const RowBits& bits) {
   }
 }
 
-// Bit 4 of each upper byte that equals `byte` (itself an upper byte), and
-// 0 in the others. Exact in every byte: 0x80 less a byte's low seven bits
-// never borrows from the next byte, and has bit 7 set exactly when those
-// bits are all 0.
-Word UpperBytesEqualTo(Word word, Word upper, std::uint8_t byte) {
-  const Word differ = (word ^ EveryByte(byte)) & kLowSevenBits;
-  return ((kHighBit - differ) >> 3) & upper;
+// Bit 7 of each byte whose low seven bits are those of `byte`, and 0 in
+// the others; the other bits are left over and must be masked. Exact in
+// every byte: 0x80 less seven bits never borrows from the next byte, and
+// keeps bit 7 exactly when they are 0.
+constexpr Word LowSevenBitsEqual(Word low_seven, std::uint8_t byte) {
+  return kHighBit - (low_seven ^ EveryByte(byte & 0x7F));
 }
 
 // Bit `kBit` of the flip of every upper byte, the marked ones (bit 4 of
 // `marked`) included, at bit 4.
 template <const RowConversion& kRows, unsigned kBit>
-Word FlipPlane(const RowBits& bits, Word marked) {
-  static_assert(kRows.marked_flip == 0 || (kRows.marked_byte >= 0x80 &&
-                                           (kRows.marked_flip & ~0x70U) == 0),
-                "the marked byte is an upper one, and differs from its "
-                "row's result in bits 4 to 6 alone");
+constexpr Word FlipPlane(const RowBits& bits, Word marked) {
   const Word flip = FlipBit<kRows, kBit>(bits);
   return ((kRows.marked_flip >> kBit) & 1U) != 0 ? flip ^ marked : flip;
 }
 
 template <const RowConversion& kRows>
-Word ConvertWord(Word word) {
+constexpr Word FlipRowBits(Word word) {
   const Word upper = (word >> 3) & kBitFour;
   const RowBits bits = {upper, word & upper, (word >> 1) & upper,
                         (word >> 2) & upper};
   Word marked = 0;
   if constexpr (kRows.marked_flip != 0) {
-    marked = UpperBytesEqualTo(word, upper, kRows.marked_byte);
+    marked = (LowSevenBitsEqual(word & kLowSevenBits, kRows.marked_byte) >> 3) &
+             upper;
   }
   // Each term has at most bit 4 of a byte set, so the sum never carries.
   const Word flip = FlipPlane<kRows, 4>(bits, marked) +
@@ -188,20 +202,113 @@ Word ConvertWord(Word word) {
   return word ^ flip;
 }
 
+// The row steps. An upper byte's low seven bits plus 16 times its row's
+// move, modulo 0x80, are the result's low seven bits, and its bit 7 stays.
+// The move of row 8 applies to every upper byte, and at each row from 9 a
+// step, the change of the move from the row below, to the bytes from that
+// row up: a byte is in row `row` or above when its low seven bits plus
+// 0x80 - 16 * (row - 8) reach bit 7. The marked byte takes one more step.
+
+// By how many rows, modulo 8, the upper row `row` moves.
+constexpr int MoveOf(const RowConversion& rows, unsigned row) {
+  const unsigned result = row ^ (rows.flips[row] >> 4U);
+  return static_cast<int>((result - row) & 7U);
+}
+
+constexpr int StepAt(const RowConversion& rows, unsigned row) {
+  return row == 8 ? MoveOf(rows, 8) : MoveOf(rows, row) - MoveOf(rows, row - 1);
+}
+
+// The marked byte's move less that of its row.
+constexpr int MarkedStep(const RowConversion& rows) {
+  if (rows.marked_flip == 0) return 0;
+  const unsigned row = rows.marked_byte >> 4U;
+  const unsigned result = row ^ ((rows.flips[row] ^ rows.marked_flip) >> 4U);
+  return static_cast<int>((result - row) & 7U) - MoveOf(rows, row);
+}
+
+// The rising steps are added first and the falling ones taken off after,
+// so no byte's sum borrows, and a byte's sum is its move in the end. So
+// that it never carries either, the rising steps that one byte can meet
+// add up to at most 15 rows.
+constexpr bool RisingStepsFitInAByte(const RowConversion& rows) {
+  int rising = MarkedStep(rows) > 0 ? MarkedStep(rows) : 0;
+  for (unsigned row = 8; row < 16; ++row) {
+    rising += StepAt(rows, row) > 0 ? StepAt(rows, row) : 0;
+  }
+  return rising <= 15;
+}
+
+// 16 times the step's size in each upper byte that takes it (bit 7 of
+// `takes`), when the step rises (kRising) or falls as asked; 0 elsewhere.
+template <int kStep, bool kRising>
+constexpr Word StepOf(Word takes) {
+  if constexpr (kStep == 0 || (kStep > 0) != kRising) {
+    return 0;
+  } else {
+    constexpr Word kSize = kStep > 0 ? kStep : -kStep;
+    return (takes >> 3) * kSize;
+  }
+}
+
+// The sum of the rising (or the falling) steps of every upper byte.
+template <const RowConversion& kRows, bool kRising, std::size_t... kRow>
+constexpr Word StepsOf(Word low_seven, Word upper,
+                       std::index_sequence<kRow...>) {
+  Word sum = StepOf<StepAt(kRows, 8), kRising>(upper);
+  ((sum += StepOf<StepAt(kRows, 9 + kRow), kRising>(
+        (low_seven + EveryByte(0x80 - 16 * (1 + kRow))) & upper)),
+   ...);
+  if constexpr (kRows.marked_flip != 0) {
+    sum += StepOf<MarkedStep(kRows), kRising>(
+        LowSevenBitsEqual(low_seven, kRows.marked_byte) & upper);
+  }
+  return sum;
+}
+
+template <const RowConversion& kRows>
+constexpr Word AddRowSteps(Word word) {
+  static_assert(RisingStepsFitInAByte(kRows),
+                "the row steps of a table add up to more than a byte holds");
+  const Word low_seven = word & kLowSevenBits;
+  const Word upper = word & kHighBit;
+  constexpr auto kRowsFrom9 = std::make_index_sequence<7>{};
+  const Word move = StepsOf<kRows, true>(low_seven, upper, kRowsFrom9) -
+                    StepsOf<kRows, false>(low_seven, upper, kRowsFrom9);
+  return ((low_seven + move) & kLowSevenBits) | upper;
+}
+
+// Either form gives every byte its table's entry, whichever table it is
+// given, so the choice below is one of speed alone. (That no byte carries
+// into the next is the kernel tests' to show, on whole blocks.)
+template <Word (*kConvertWord)(Word), const CodePageTable& kTable>
+constexpr bool FollowsTable() {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const unsigned entry = byte < 0x80 ? byte : kTable[byte - 0x80];
+    if (kConvertWord(byte) != entry) return false;
+  }
+  return true;
+}
+static_assert(FollowsTable<FlipRowBits<Dos2WinRows>, Dos2WinTable>() &&
+                  FollowsTable<FlipRowBits<Win2DosRows>, Win2DosTable>() &&
+                  FollowsTable<AddRowSteps<Dos2WinRows>, Dos2WinTable>() &&
+                  FollowsTable<AddRowSteps<Win2DosRows>, Win2DosTable>(),
+              "a form of the portable kernel differs from a table");
+
 // Whole words first, then the last bytes one by one, each as the low byte
 // of a word.
-template <const RowConversion& kRows>
+template <Word (*kConvertWord)(Word)>
 void ConvertBlock(std::uint8_t* block, std::size_t count) {
   std::size_t done = 0;
 #pragma GCC unroll 4
   for (; count - done >= sizeof(Word); done += sizeof(Word)) {
     Word word;
     std::memcpy(&word, block + done, sizeof word);
-    word = ConvertWord<kRows>(word);
+    word = kConvertWord(word);
     std::memcpy(block + done, &word, sizeof word);
   }
   for (; done < count; ++done) {
-    block[done] = static_cast<std::uint8_t>(ConvertWord<kRows>(block[done]));
+    block[done] = static_cast<std::uint8_t>(kConvertWord(block[done]));
   }
 }
 
@@ -210,8 +317,8 @@ bool Everywhere() { return true; }
 }  // namespace
 
 ConverterKernel PortableKernel() {
-  return {"portable", Everywhere, ConvertBlock<Dos2WinRows>,
-          ConvertBlock<Win2DosRows>};
+  return {"portable", Everywhere, ConvertBlock<FlipRowBits<Dos2WinRows>>,
+          ConvertBlock<AddRowSteps<Win2DosRows>>};
 }
 
 }  // namespace trovel
