@@ -151,10 +151,14 @@ constexpr unsigned FlipTruth(const RowConversion& rows, unsigned bit) {
   return truth;
 }
 
+// The formula of bit `kBit` of the flip, found once for every use.
+template <const RowConversion& kRows, unsigned kBit>
+constexpr Formula kFlipFormula = CheapestFormula(FlipTruth(kRows, kBit));
+
 // Bit `kBit` of the flip of every upper byte, at bit 4.
 template <const RowConversion& kRows, unsigned kBit>
 constexpr Word FlipBit(const RowBits& bits) {
-  constexpr Formula kFormula = CheapestFormula(FlipTruth(kRows, kBit));
+  constexpr Formula kFormula = kFlipFormula<kRows, kBit>;
   static_assert(kFormula.cost <= 3,
                 "a flip bit of the rows needs a formula of more than three "
                 "operations: give the portable kernel longer ones");
