@@ -250,7 +250,7 @@ constexpr Word StepOf(Word takes) {
   if constexpr (kStep == 0 || (kStep > 0) != kRising) {
     return 0;
   } else {
-    constexpr Word kSize = kStep > 0 ? kStep : -kStep;
+    constexpr Word kSize = static_cast<Word>(kStep > 0 ? kStep : -kStep);
     return (takes >> 3) * kSize;
   }
 }
