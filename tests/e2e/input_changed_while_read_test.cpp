@@ -72,28 +72,23 @@ class ChangeWhileWritten {
   ChangeWhileWritten(const ChangedInputRow& row, const ScratchDirectory& dir)
       : row_(row), dir_(dir), fifo_(dir / "out.txt") {
     EXPECT_EQ(mkfifo(fifo_.c_str(), 0666), 0);
-    holder_ = open(fifo_.c_str(), O_RDWR);
-    EXPECT_GE(holder_, 0);
-    EXPECT_GE(fcntl(holder_, F_SETPIPE_SZ, 4096), 0);
-  }
-  ChangeWhileWritten(const ChangeWhileWritten&) = delete;
-  ChangeWhileWritten& operator=(const ChangeWhileWritten&) = delete;
-  ~ChangeWhileWritten() {
-    if (holder_ >= 0) close(holder_);
+    holder_ = Descriptor(open(fifo_.c_str(), O_RDWR));
+    EXPECT_GE(holder_.get(), 0);
+    EXPECT_GE(fcntl(holder_.get(), F_SETPIPE_SZ, 4096), 0);
   }
 
   void operator()(RunningTrovel& /*running*/, RunEnd& end) {
     // Waiting is bounded, since the holder, open for writing too, never
     // sees the end of the FIFO.
-    pollfd ready{holder_, POLLIN, 0};
+    pollfd ready{holder_.get(), POLLIN, 0};
     char first = 0;
-    if (poll(&ready, 1, 30000) != 1 || read(holder_, &first, 1) != 1) {
+    if (poll(&ready, 1, 30000) != 1 || read(holder_.get(), &first, 1) != 1) {
       ADD_FAILURE() << "the tool wrote nothing into the output FIFO";
-      CloseHolder();
+      holder_.Close();
       return;
     }
     const int reader = open(fifo_.c_str(), O_RDONLY);
-    CloseHolder();
+    holder_.Close();
     MakeChange(dir_, row_.change, &end);
     std::string drained(1, first);
     char piece[4096];
@@ -106,15 +101,10 @@ class ChangeWhileWritten {
   }
 
  private:
-  void CloseHolder() {
-    close(holder_);
-    holder_ = -1;
-  }
-
   const ChangedInputRow& row_;
   const ScratchDirectory& dir_;
   const std::string fifo_;
-  int holder_ = -1;
+  Descriptor holder_;
 };
 
 using ChangedInputTest = FaultTable<ChangedInputRow>;

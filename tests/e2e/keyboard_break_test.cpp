@@ -47,14 +47,9 @@ class FeedThenBreak {
   FeedThenBreak(const KeyboardBreakRow& row, const ScratchDirectory& dir)
       : row_(row), output_(dir / "out.txt") {
     if (row.blocks_fed > 0) {
-      writer_ = OpenFifoWriterAhead(dir / "pipe.in");
-      EXPECT_GE(writer_, 0);
+      writer_ = Descriptor(OpenFifoWriterAhead(dir / "pipe.in"));
+      EXPECT_GE(writer_.get(), 0);
     }
-  }
-  FeedThenBreak(const FeedThenBreak&) = delete;
-  FeedThenBreak& operator=(const FeedThenBreak&) = delete;
-  ~FeedThenBreak() {
-    if (writer_ >= 0) close(writer_);
   }
 
   void operator()(RunningTrovel& running, RunEnd& end) {
@@ -67,18 +62,17 @@ class FeedThenBreak {
     for (int block = 0; block < row_.blocks_fed; ++block) {
       const std::string bytes =
           PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
-      EXPECT_EQ(write(writer_, bytes.data(), bytes.size()),
+      EXPECT_EQ(write(writer_.get(), bytes.data(), bytes.size()),
                 static_cast<ssize_t>(bytes.size()));
       fed += bytes;
       EXPECT_TRUE(WaitFor([&] { return SizeOrZero(output_) == fed.size(); }));
     }
     running.SendSignal(SIGINT);
-    if (row_.breaks_ignored && writer_ >= 0) {
+    if (row_.breaks_ignored && writer_.get() >= 0) {
       const std::string tail = PatternBytes(100, 3);
-      EXPECT_EQ(write(writer_, tail.data(), tail.size()), 100);
+      EXPECT_EQ(write(writer_.get(), tail.data(), tail.size()), 100);
       fed += tail;
-      close(writer_);  // the run goes on to the end of its input
-      writer_ = -1;
+      writer_.Close();  // the run goes on to the end of its input
     }
     end.source = fed;
   }
@@ -86,7 +80,7 @@ class FeedThenBreak {
  private:
   const KeyboardBreakRow& row_;
   const std::string output_;
-  int writer_ = -1;
+  Descriptor writer_;
 };
 
 using KeyboardBreakTest = FaultTable<KeyboardBreakRow>;

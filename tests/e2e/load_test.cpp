@@ -91,14 +91,11 @@ class SecondRunMeanwhile {
  public:
   SecondRunMeanwhile(const TwoRunsRow& row, const ScratchDirectory& dir,
                      std::string output)
-      : row_(row), dir_(dir), output_(std::move(output)) {
-    writer_ = OpenFifoWriterAhead(dir / "pipe.in");
-    EXPECT_GE(writer_, 0);
-  }
-  SecondRunMeanwhile(const SecondRunMeanwhile&) = delete;
-  SecondRunMeanwhile& operator=(const SecondRunMeanwhile&) = delete;
-  ~SecondRunMeanwhile() {
-    if (writer_ >= 0) close(writer_);
+      : row_(row),
+        dir_(dir),
+        output_(std::move(output)),
+        writer_(OpenFifoWriterAhead(dir / "pipe.in")) {
+    EXPECT_GE(writer_.get(), 0);
   }
 
   void operator()(RunningTrovel& running, RunEnd& end) {
@@ -120,21 +117,20 @@ class SecondRunMeanwhile {
     }
     const std::string last_block = PatternBytes(kBlock, 2);
     Feed(last_block);
-    close(writer_);
-    writer_ = -1;
+    writer_.Close();
     end.source = device ? last_block : first_block + last_block;
   }
 
  private:
   void Feed(const std::string& bytes) const {
-    EXPECT_EQ(write(writer_, bytes.data(), bytes.size()),
+    EXPECT_EQ(write(writer_.get(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
   }
 
   const TwoRunsRow& row_;
   const ScratchDirectory& dir_;
   const std::string output_;
-  int writer_ = -1;
+  Descriptor writer_;
 };
 
 using TwoRunsTest = FaultTable<TwoRunsRow>;

@@ -44,6 +44,23 @@ std::size_t SizeOrZero(const std::string& path);
 // there is none by that name.
 std::optional<std::string> RegularFileBytes(const std::string& path);
 
+// An open file descriptor that is closed at the end of its scope, or
+// earlier by Close(). Holds -1 when there is none.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  ~Descriptor() { Close(); }
+
+  int get() const { return descriptor_; }
+  void Close();
+
+ private:
+  int descriptor_ = -1;
+};
+
 // The writing end of a FIFO, to be held open before the tool starts
 // (O_RDWR, which Linux allows without a reader): Wine opens a FIFO without
 // waiting for a writer and would otherwise find its end at once. -1 when

@@ -53,22 +53,17 @@ ErrorStreamPipe::ErrorStreamPipe() {
     ADD_FAILURE() << "no pipe for standard error";
     return;
   }
-  reader_ = ends[0];
-  writer_ = ends[1];
-}
-
-ErrorStreamPipe::~ErrorStreamPipe() {
-  if (reader_ >= 0) close(reader_);
-  if (writer_ >= 0) close(writer_);
+  reader_ = Descriptor(ends[0]);
+  writer_ = Descriptor(ends[1]);
 }
 
 std::string ErrorStreamPipe::ReadAfterRun() {
-  if (writer_ >= 0) close(writer_);
-  writer_ = -1;
+  writer_.Close();
   std::string text;
   char block[512];
   ssize_t got = 0;
-  while (reader_ >= 0 && (got = read(reader_, block, sizeof block)) > 0) {
+  while (reader_.get() >= 0 &&
+         (got = read(reader_.get(), block, sizeof block)) > 0) {
     text.append(block, static_cast<std::size_t>(got));
   }
   return text;

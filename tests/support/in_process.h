@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace trovel::testing {
 
 struct InProcessRun {
@@ -43,17 +45,14 @@ inline constexpr int kInProcessSetUpFailed = 126;
 class ErrorStreamPipe {
  public:
   ErrorStreamPipe();
-  ErrorStreamPipe(const ErrorStreamPipe&) = delete;
-  ErrorStreamPipe& operator=(const ErrorStreamPipe&) = delete;
-  ~ErrorStreamPipe();
 
-  int writer() const { return writer_; }
+  int writer() const { return writer_.get(); }
   // What the run wrote; closes the writing end first.
   std::string ReadAfterRun();
 
  private:
-  int reader_ = -1;
-  int writer_ = -1;
+  Descriptor reader_;
+  Descriptor writer_;
 };
 
 }  // namespace trovel::testing
