@@ -45,23 +45,19 @@ constexpr Word kBitFour = EveryByte(0x10);
 constexpr Word kLowSevenBits = EveryByte(0x7F);
 
 // The flip of rows 8 to 15 touches only bits 4 to 6: rows 0 to 7 have
-// none, and every upper row stays in the upper half.
-constexpr bool FlipsOnlyRowBitsOfUpperRows(const RowConversion& rows) {
+// none, and every upper row stays in the upper half. So does the marked
+// byte's, which is an upper byte.
+constexpr bool FlipsOnlyRowBitsOfUpperBytes(const RowConversion& rows) {
   for (unsigned row = 0; row < 16; ++row) {
     const unsigned allowed = row < 8 ? 0x00 : 0x70;
     if ((rows.flips[row] & ~allowed) != 0) return false;
   }
-  return true;
+  return rows.marked_flip == 0 ||
+         (rows.marked_byte >= 0x80 && (rows.marked_flip & ~0x70U) == 0);
 }
-static_assert(FlipsOnlyRowBitsOfUpperRows(Dos2WinRows) &&
-                  FlipsOnlyRowBitsOfUpperRows(Win2DosRows),
+static_assert(FlipsOnlyRowBitsOfUpperBytes(Dos2WinRows) &&
+                  FlipsOnlyRowBitsOfUpperBytes(Win2DosRows),
               "the portable kernel flips bits 4 to 6 of upper bytes only");
-static_assert((Dos2WinRows.marked_flip & ~0x70U) == 0 &&
-                  (Win2DosRows.marked_flip == 0 ||
-                   Win2DosRows.marked_byte >= 0x80) &&
-                  (Win2DosRows.marked_flip & ~0x70U) == 0,
-              "a marked byte is an upper one, and differs from its row's "
-              "result in bits 4 to 6 alone");
 
 // The row bits 4, 5 and 6 (x, y, z) of every upper byte, and its bit 7
 // (upper), each moved to bit 4: 0 in the bytes below 0x80.
