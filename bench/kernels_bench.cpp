@@ -14,7 +14,7 @@
 #include "bench/sample_text.h"
 #include "platform/memory.h"
 #include "transcode/convert_file.h"
-#include "transcode/kernels.h"
+#include "transcode/kernels/kernels.h"
 
 namespace trovel::bench {
 namespace {

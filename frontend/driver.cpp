@@ -18,7 +18,7 @@ void RunTranscoder(const CommandWords& words) {
       ShowHelp();
     }
     if (info == InfoRequest::kVersion) {
-      ShowVersion();
+      EndAfterBanner();
     }
     ShowUsage();
   }

@@ -90,7 +90,7 @@ void ShowHelp() {
   platform::EndProcess(kExitSuccess);
 }
 
-void ShowVersion() { platform::EndProcess(kExitSuccess); }
+void EndAfterBanner() { platform::EndProcess(kExitSuccess); }
 
 void ShowProgress() { platform::WriteConsole(kProgress); }
 

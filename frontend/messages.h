@@ -22,9 +22,9 @@ void ShowBanner();
 // process with exit code 0.
 [[noreturn]] void ShowHelp();
 
-// The end of the process with exit code 0 after the banner, which is all
-// that --version shows.
-[[noreturn]] void ShowVersion();
+// Ends the process with exit code 0: after the banner, that is all that
+// --version shows.
+[[noreturn]] void EndAfterBanner();
 
 // "Conversion in progress..." after an empty line, left open so that
 // ShowSuccess or ReportError completes it.

@@ -13,7 +13,7 @@
 
 #include "transcode/code_pages.h"
 #include "transcode/convert_file.h"
-#include "transcode/kernels.h"
+#include "transcode/kernels/kernels.h"
 
 namespace {
 

@@ -54,36 +54,10 @@ struct FileIdentity {
   FileHandle open_on_volume = kNoFileOnTheVolume;
 };
 
-// Whether two identities are one and the same file: the check that keeps
-// an output from being the input. On POSIX systems any kind of file
-// matches by device and inode, so a FIFO or a device named twice is one
-// file too; on Windows a device or a pipe is never the same file as
-// another.
-//
-// On POSIX systems, two files with content of their own on one FUSE
-// mount are also taken for one file when they agree in every attribute
-// (size, modification and change times to the nanosecond, mode, owner,
-// group and link count): libfuse's high-level interface without `use_ino`
-// numbers every path apart, as share mounts do, so a hard link or another
-// letter case of the same file shows another inode number. The file
-// system is asked (one fstatfs of an open file on the volume, of either
-// identity) only once the two agree in all else; a query that fails is
-// taken for FUSE. Two distinct files that agree in all of it are refused
-// too: a false match only refuses.
+// Whether two identities are one and the same file, whatever names
+// reached it: the check that keeps an output from being the input. Each
+// platform's rule, and what it may ask the system, is in its files.cpp.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second);
-
-// Whether two files may be one file that holds content of its own: the
-// rule that keeps console text out of every file of the run, alike on
-// every platform. A file whose kind is unknown may be any such file.
-inline bool MayBeOneFile(const FileIdentity& first,
-                         const FileIdentity& second) {
-  if (first.content == FileContent::kNoneOfItsOwn ||
-      second.content == FileContent::kNoneOfItsOwn) {
-    return false;
-  }
-  return first.content == FileContent::kUnknown ||
-         second.content == FileContent::kUnknown || IsSameFile(first, second);
-}
 
 // The permissions that a new output made from an input gets: the input's
 // own, as a copy gets them, on systems that have them (opaque outside the

@@ -8,7 +8,6 @@ namespace {
 
 using platform::FileContent;
 using platform::FileIdentity;
-using platform::MayBeOneFile;
 
 // The input and an existing output, as far as they are known.
 struct RunFiles {
@@ -48,6 +47,16 @@ void AddNamedFile(const FileName& name, RunFiles* files) {
 }
 
 }  // namespace
+
+bool MayBeOneFile(const FileIdentity& first, const FileIdentity& second) {
+  if (first.content == FileContent::kNoneOfItsOwn ||
+      second.content == FileContent::kNoneOfItsOwn) {
+    return false;
+  }
+  return first.content == FileContent::kUnknown ||
+         second.content == FileContent::kUnknown ||
+         platform::IsSameFile(first, second);
+}
 
 void RefuseConsoleOnRunFile(const FileName& in_file_name,
                             const FileName& out_file_name) {

@@ -16,6 +16,12 @@
 
 namespace trovel {
 
+// Whether two files may be one file that holds content of its own: the
+// rule that keeps console text out of every file of the run, alike on
+// every platform. A file whose kind is unknown may be any such file.
+bool MayBeOneFile(const platform::FileIdentity& first,
+                  const platform::FileIdentity& second);
+
 // The check by name, before the banner: the input and an existing output
 // as their names denote them now. A console that is a terminal, a pipe or
 // a device holds no content, and then nothing is asked. ConvertFile checks

@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "transcode/console_guard.h"
-#include "transcode/kernels.h"
+#include "transcode/kernels/kernels.h"
 
 namespace trovel {
 namespace {

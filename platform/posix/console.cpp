@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "platform/posix/identity.h"
-#include "platform/posix/retry.h"
+#include "platform/posix/write_until_done.h"
 
 namespace trovel::platform {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
+#include "platform/posix/write_until_done.h"
 
 namespace trovel::platform {
 namespace {
@@ -63,7 +64,9 @@ int AboveStandardStreams(int fd) {
   return moved;
 }
 
-int OpenRetryingOnSignal(const char* name, int flags, mode_t mode) {
+// Opens `name`, retrying the open that a signal interrupted, and moves the
+// descriptor above the standard streams.
+int OpenAboveStandardStreams(const char* name, int flags, mode_t mode) {
   return AboveStandardStreams(RetryingOnSignal(
       [&] { return ActiveSystemCalls().open(name, flags, mode); }));
 }
@@ -119,6 +122,19 @@ bool HeldByAnotherRun(int fd) {
 
 }  // namespace
 
+// Any kind of file matches by device and inode, so a FIFO or a device
+// named twice is one file too.
+//
+// Two files with content of their own on one FUSE mount are also taken
+// for one file when they agree in every attribute (size, modification and
+// change times to the nanosecond, mode, owner, group and link count):
+// libfuse's high-level interface without `use_ino` numbers every path
+// apart, as share mounts do, so a hard link or another letter case of the
+// same file shows another inode number. The file system is asked (one
+// fstatfs of an open file on the volume, of either identity) only once the
+// two agree in all else, so a run on a local file system makes no extra
+// call; a query that fails is taken for FUSE. Two distinct files that
+// agree in all of it are refused too: a false match only refuses.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
   if (first.volume != second.volume) {
     return false;
@@ -134,7 +150,7 @@ bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
 
 bool OpenFileForReading(const char* name, FileHandle* file,
                         FileIdentity* identity, CopyPermissions* permissions) {
-  const int fd = OpenRetryingOnSignal(name, O_RDONLY | O_CLOEXEC, 0);
+  const int fd = OpenAboveStandardStreams(name, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     return false;
   }
@@ -161,11 +177,11 @@ bool OpenOutputKeepingContent(const char* name,
                               const CopyPermissions& permissions,
                               OutputFile* output) {
   const auto mode = static_cast<mode_t>(permissions.bits);
-  int fd =
-      OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  int fd = OpenAboveStandardStreams(
+      name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   output->created = fd >= 0;
   if (fd < 0 && errno == EEXIST) {
-    fd = OpenRetryingOnSignal(name, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
+    fd = OpenAboveStandardStreams(name, O_WRONLY | O_CREAT | O_CLOEXEC, mode);
   }
   if (fd < 0) {
     return false;

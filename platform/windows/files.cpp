@@ -128,6 +128,8 @@ bool WriteUntilDone(HANDLE handle, const void* data, std::size_t count) {
 using windows::IdentityOfHandle;
 using windows::IsDirectory;
 
+// Disk files by volume serial number and file index; a device or a pipe
+// is never the same file as another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
   return first.content == FileContent::kItsOwn &&
          second.content == FileContent::kItsOwn &&

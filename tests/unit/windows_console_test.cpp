@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/windows/long_paths.h"
 #include "platform/windows/wide_text.h"
+#include "transcode/console_guard.h"
 
 namespace trovel::platform {
 namespace {

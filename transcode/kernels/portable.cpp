@@ -27,8 +27,8 @@
 #include <cstring>
 #include <utility>
 
-#include "transcode/converter_kernel.h"
-#include "transcode/row_maps.h"
+#include "transcode/kernels/converter_kernel.h"
+#include "transcode/kernels/row_maps.h"
 
 namespace trovel {
 namespace {

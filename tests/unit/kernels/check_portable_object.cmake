@@ -2,12 +2,12 @@
 # its speed on x86-64 must stand for a processor without a vector unit.
 # OBJDUMP: the toolchain's objdump; OBJECTS: the objects of trovel_core.
 foreach(object IN LISTS OBJECTS)
-  if(object MATCHES "kernels_portable\\.cpp\\.o(bj)?$")
+  if(object MATCHES "kernels/portable\\.cpp\\.o(bj)?$")
     set(portable "${object}")
   endif()
 endforeach()
 if(NOT portable)
-  message(FATAL_ERROR "no object of kernels_portable.cpp among: ${OBJECTS}")
+  message(FATAL_ERROR "no object of transcode/kernels/portable.cpp among: ${OBJECTS}")
 endif()
 execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${portable}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE failed)

@@ -2,8 +2,8 @@
 // file defines. The list of kernels and the choice among them are in
 // kernels.h, which includes this header; the kernel files include this
 // one alone, so nothing below the list points back up to it.
-#ifndef TROVEL_TRANSCODE_CONVERTER_KERNEL_H_
-#define TROVEL_TRANSCODE_CONVERTER_KERNEL_H_
+#ifndef TROVEL_TRANSCODE_KERNELS_CONVERTER_KERNEL_H_
+#define TROVEL_TRANSCODE_KERNELS_CONVERTER_KERNEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +31,10 @@ void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
 }
 
 // A machine word at a time in plain integer code, for every processor
-// (kernels_portable.cpp).
+// (portable.cpp).
 ConverterKernel PortableKernel();
 
-// x86-64 (kernels_sse2.cpp, kernels_ssse3.cpp, kernels_avx2.cpp). Each
+// x86-64 (sse2.cpp, ssse3.cpp, avx2.cpp). Each
 // file enables its instruction set for its own functions only (function
 // target attributes), so the binary still runs on any x86-64 CPU and a
 // kernel runs only where its cpu_supports says so.
@@ -42,10 +42,10 @@ ConverterKernel Sse2Kernel();
 ConverterKernel Ssse3Kernel();
 ConverterKernel Avx2Kernel();
 
-// AArch64 (kernels_neon.cpp). Advanced SIMD (NEON) is part of every
+// AArch64 (neon.cpp). Advanced SIMD (NEON) is part of every
 // AArch64 processor, so its kernel needs no check of the CPU.
 ConverterKernel NeonKernel();
 
 }  // namespace trovel
 
-#endif  // TROVEL_TRANSCODE_CONVERTER_KERNEL_H_
+#endif  // TROVEL_TRANSCODE_KERNELS_CONVERTER_KERNEL_H_

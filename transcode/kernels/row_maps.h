@@ -5,8 +5,8 @@
 // below check that the tables really are built so, so the tables stay the
 // single source of truth and a changed entry stops the build instead of
 // making the vector converters disagree with the scalar ones.
-#ifndef TROVEL_TRANSCODE_ROW_MAPS_H_
-#define TROVEL_TRANSCODE_ROW_MAPS_H_
+#ifndef TROVEL_TRANSCODE_KERNELS_ROW_MAPS_H_
+#define TROVEL_TRANSCODE_KERNELS_ROW_MAPS_H_
 
 #include <array>
 #include <cstddef>
@@ -97,4 +97,4 @@ inline constexpr RowConversion Win2DosRows =
 
 }  // namespace trovel
 
-#endif  // TROVEL_TRANSCODE_ROW_MAPS_H_
+#endif  // TROVEL_TRANSCODE_KERNELS_ROW_MAPS_H_

@@ -1,11 +1,16 @@
 // The console rule over identities: which pairs of files may be one file
 // that console text could damage.
+#include "transcode/console_guard.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
 
-namespace trovel::platform {
+namespace trovel {
 namespace {
+
+using platform::FileContent;
+using platform::FileIdentity;
 
 FileIdentity File(std::uint64_t index, FileContent content) {
   FileIdentity identity;
@@ -23,7 +28,7 @@ struct Pair {
   bool may_be_one;
 };
 
-TEST(FileIdentityTest, MayBeOneFileOnlyWhereBothMayHoldContent) {
+TEST(ConsoleGuardTest, MayBeOneFileOnlyWhereBothMayHoldContent) {
   constexpr auto kNone = FileContent::kNoneOfItsOwn;
   constexpr auto kOwn = FileContent::kItsOwn;
   constexpr auto kUnknown = FileContent::kUnknown;
@@ -45,4 +50,4 @@ TEST(FileIdentityTest, MayBeOneFileOnlyWhereBothMayHoldContent) {
 }
 
 }  // namespace
-}  // namespace trovel::platform
+}  // namespace trovel

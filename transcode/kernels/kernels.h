@@ -3,12 +3,12 @@
 // is always there: it is the definition, and every other kernel must give
 // exactly its results. The portable kernel is always there too, and is
 // the one chosen where no vector kernel is compiled or supported.
-#ifndef TROVEL_TRANSCODE_KERNELS_H_
-#define TROVEL_TRANSCODE_KERNELS_H_
+#ifndef TROVEL_TRANSCODE_KERNELS_KERNELS_H_
+#define TROVEL_TRANSCODE_KERNELS_KERNELS_H_
 
 #include <cstddef>
 
-#include "transcode/converter_kernel.h"
+#include "transcode/kernels/converter_kernel.h"
 
 namespace trovel {
 
@@ -39,4 +39,4 @@ const ConverterKernel& ChosenKernel();
 
 }  // namespace trovel
 
-#endif  // TROVEL_TRANSCODE_KERNELS_H_
+#endif  // TROVEL_TRANSCODE_KERNELS_KERNELS_H_

@@ -1,4 +1,4 @@
-#include "transcode/kernels.h"
+#include "transcode/kernels/kernels.h"
 
 #include "transcode/code_pages.h"
 

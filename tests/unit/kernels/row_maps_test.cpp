@@ -1,6 +1,6 @@
 // The row conversions derived from the tables, applied byte by byte as the
 // vector kernels apply them, against the row table of the code pages.
-#include "transcode/row_maps.h"
+#include "transcode/kernels/row_maps.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 
 #include "transcode/code_pages.h"
-#include "transcode/converter_kernel.h"
-#include "transcode/row_maps.h"
+#include "transcode/kernels/converter_kernel.h"
+#include "transcode/kernels/row_maps.h"
 
 namespace trovel {
 namespace {

@@ -5,8 +5,8 @@
 #include <tmmintrin.h>
 
 #include "transcode/code_pages.h"
-#include "transcode/converter_kernel.h"
-#include "transcode/row_maps.h"
+#include "transcode/kernels/converter_kernel.h"
+#include "transcode/kernels/row_maps.h"
 
 namespace trovel {
 namespace {

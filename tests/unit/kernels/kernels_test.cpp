@@ -2,7 +2,7 @@
 // reference: all lengths around the vector widths, every start offset
 // within a cache line, every byte value in every lane of a vector, and the
 // bytes around the block left alone.
-#include "transcode/kernels.h"
+#include "transcode/kernels/kernels.h"
 
 #include <gtest/gtest.h>
 
