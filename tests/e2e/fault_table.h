@@ -4,6 +4,7 @@
 // share (the input every row starts from, what the output holds after the
 // run, where a row can run). Each table owns one kind of case:
 //   odd_files_and_limits_test.cpp       files of other kinds, limits, rights,
+//                                       an output removed during the run,
 //                                       another user's output in a sticky
 //                                       directory (StickyDirectories)
 //   injected_calls_test.cpp             system calls failed by strace
@@ -16,11 +17,11 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
-// A row that acts while the tool runs (feeds or closes a FIFO, changes,
+// A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
-// `during` (tests/support/launch.h). Every row is checked by the one run
-// invariant (run_invariant.h) and by its exit code; most by what their
-// output holds as well.
+// `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.
+// Every row is checked by the one run invariant (run_invariant.h) and by
+// its exit code; most by what their output holds as well.
 #ifndef TROVEL_TESTS_E2E_FAULT_TABLE_H_
 #define TROVEL_TESTS_E2E_FAULT_TABLE_H_
 
