@@ -79,31 +79,32 @@ inline void ExpectPrefixOfConversion(const RunEvidence& run,
       << " bytes)";
 }
 
+// A file of the run read back after it (`after`) against what it must
+// hold (`expected`, nullopt: no file of that name, which the test removed).
+inline void ExpectFileAsLeft(const FileState& after, const FileState& expected,
+                             const char* file) {
+  if (!expected) {
+    EXPECT_FALSE(after.has_value())
+        << "the " << file << ", whose name the test removed, is back";
+  } else if (!after) {
+    ADD_FAILURE() << "the " << file << " is gone";
+  } else {
+    EXPECT_TRUE(*after == *expected) << "the " << file << " changed";
+  }
+}
+
 // The input of the run, read back: as it was, or as the test left it.
 inline void ExpectInputAsLeft(const RunEvidence& run) {
-  if (!run.input_was_there) return;
-  if (!run.input_expected) {
-    EXPECT_FALSE(run.input_after.has_value())
-        << "the input, whose name the test removed, is back";
-  } else if (!run.input_after) {
-    ADD_FAILURE() << "the input is gone";
-  } else {
-    EXPECT_TRUE(*run.input_after == *run.input_expected) << "the input changed";
+  if (run.input_was_there) {
+    ExpectFileAsLeft(run.input_after, run.input_expected, "input");
   }
 }
 
 // The output's name after the run, where the test changed or removed it:
 // as the test left it.
 inline void ExpectOutputAsLeft(const RunEvidence& run) {
-  if (!run.output_changed) return;
-  if (!run.output_left) {
-    EXPECT_FALSE(run.output_after.has_value())
-        << "the output, whose name the test removed, is back";
-  } else if (!run.output_after) {
-    ADD_FAILURE() << "the output that the test left is gone";
-  } else {
-    EXPECT_TRUE(*run.output_after == *run.output_left)
-        << "the output that the test left changed";
+  if (run.output_changed) {
+    ExpectFileAsLeft(run.output_after, run.output_left, "output");
   }
 }
 
