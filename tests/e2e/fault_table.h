@@ -96,6 +96,7 @@ struct TableRow {
 template <typename Row>
 auto RowsOf(const std::vector<Row>& rows) {
   std::vector<TableRow<Row>> all;
+  all.reserve(rows.size());
   for (const Row& row : rows) all.push_back({row});
   return ::testing::ValuesIn(all);
 }
