@@ -4,11 +4,20 @@
 
 // TROVEL_VECTOR_KERNELS is 0 in a build configured without them, which
 // measures and tests the portable kernel where vector kernels would run.
-#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
+#if TROVEL_VECTOR_KERNELS && \
+    (defined(__i386__) || defined(__x86_64__) || defined(_M_X64))
 #define TROVEL_X86_KERNELS 1
 #endif
 #if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
 #define TROVEL_ARM_KERNELS 1
+#endif
+// The generic vector kernel, where it is the one for the processor
+// (generic_vector.cpp says which).
+#if TROVEL_VECTOR_KERNELS &&                                               \
+    ((defined(__arm__) && defined(__ARM_PCS_VFP) && defined(__linux__)) || \
+     (defined(__s390x__) && defined(__linux__)) ||                         \
+     (defined(__powerpc64__) && defined(__VSX__)))
+#define TROVEL_GENERIC_VECTOR_KERNEL 1
 #endif
 
 namespace trovel {
@@ -32,8 +41,11 @@ KernelList CompiledKernels() {
   static const ConverterKernel kernels[] = {
       {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
       PortableKernel(),
+#ifdef TROVEL_GENERIC_VECTOR_KERNEL
+      GenericVectorKernel(),
+#endif
 #ifdef TROVEL_X86_KERNELS
-      Sse2Kernel(),
+      GenericVectorKernel(),  // SSE2
       Ssse3Kernel(),
       Avx2Kernel(),
 #endif

@@ -66,23 +66,8 @@ constexpr Word LowSevenBitsEqual(Word low_seven, std::uint8_t byte) {
 // row up: a byte is in row `row` or above when its low seven bits plus
 // 0x80 - 16 * (row - 8) reach bit 7. The marked byte takes one more step.
 
-// By how many rows, modulo 8, the upper row `row` moves.
-constexpr int MoveOf(const RowConversion& rows, unsigned row) {
-  const unsigned result = row ^ (rows.flips[row] >> 4U);
-  return static_cast<int>((result - row) & 7U);
-}
-
-constexpr int StepAt(const RowConversion& rows, unsigned row) {
-  return row == 8 ? MoveOf(rows, 8) : MoveOf(rows, row) - MoveOf(rows, row - 1);
-}
-
-// The marked byte's move less that of its row.
-constexpr int MarkedStep(const RowConversion& rows) {
-  if (rows.marked_flip == 0) return 0;
-  const unsigned row = rows.marked_byte >> 4U;
-  const unsigned result = row ^ ((rows.flips[row] ^ rows.marked_flip) >> 4U);
-  return static_cast<int>((result - row) & 7U) - MoveOf(rows, row);
-}
+using row_maps::MarkedStep;
+using row_maps::StepAt;
 
 // The rising steps are added first and the falling ones taken off after,
 // so no byte's sum borrows, and a byte's sum is its move in the end. So

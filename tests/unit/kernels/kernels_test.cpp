@@ -163,11 +163,22 @@ TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
 // here, on the portable kernel alone.
 std::vector<std::string> KernelsOfThisBuild() {
   std::vector<std::string> names = {"scalar", "portable"};
-#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
+#if TROVEL_VECTOR_KERNELS && \
+    (defined(__i386__) || defined(__x86_64__) || defined(_M_X64))
   names.insert(names.end(), {"sse2", "ssse3", "avx2"});
 #endif
 #if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
   names.push_back("neon");
+#endif
+#if TROVEL_VECTOR_KERNELS && defined(__arm__) && defined(__ARM_PCS_VFP) && \
+    defined(__linux__)
+  names.push_back("neon");
+#endif
+#if TROVEL_VECTOR_KERNELS && defined(__s390x__) && defined(__linux__)
+  names.push_back("vx");
+#endif
+#if TROVEL_VECTOR_KERNELS && defined(__powerpc64__) && defined(__VSX__)
+  names.push_back("vsx");
 #endif
   return names;
 }
