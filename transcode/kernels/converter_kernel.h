@@ -34,6 +34,10 @@ void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
 // (portable.cpp).
 ConverterKernel PortableKernel();
 
+// One lookup a byte in a table of all 256 bytes, for every processor: on
+// 32-bit ones it is the faster of the two (byte_table.cpp).
+ConverterKernel ByteTableKernel();
+
 // The generic vector kernel (generic_vector.cpp), in the compiler's
 // generic vectors: SSE2 on x86, NEON on 32-bit ARM with the hard-float
 // ABI, the vector facility on s390x, VSX on 64-bit POWER; named by that

@@ -1,5 +1,7 @@
 #include "transcode/kernels/kernels.h"
 
+#include <cstdint>
+
 #include "transcode/code_pages.h"
 
 // TROVEL_VECTOR_KERNELS is 0 in a build configured without them, which
@@ -39,18 +41,24 @@ const ConverterKernel& FastestSupported(const KernelList& kernels) {
 
 KernelList CompiledKernels() {
   static const ConverterKernel kernels[] = {
-      {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
-      PortableKernel(),
+    {"scalar", AlwaysSupported, Dos2Win, Win2Dos},
+#if UINTPTR_MAX > 0xFFFFFFFFU
+    ByteTableKernel(),  // a word of 8 bytes pays for its operations
+    PortableKernel(),
+#else
+    PortableKernel(),  // a word of 4 bytes does not
+    ByteTableKernel(),
+#endif
 #ifdef TROVEL_GENERIC_VECTOR_KERNEL
-      GenericVectorKernel(),
+    GenericVectorKernel(),
 #endif
 #ifdef TROVEL_X86_KERNELS
-      GenericVectorKernel(),  // SSE2
-      Ssse3Kernel(),
-      Avx2Kernel(),
+    GenericVectorKernel(),  // SSE2
+    Ssse3Kernel(),
+    Avx2Kernel(),
 #endif
 #ifdef TROVEL_ARM_KERNELS
-      NeonKernel(),
+    NeonKernel(),
 #endif
   };
   return {kernels, sizeof kernels / sizeof kernels[0]};

@@ -16,6 +16,7 @@
 // search for its formulas. A 256-entry table, one lookup per byte, was
 // slower on x86-64: 2.2 GB/s both ways, 2.6 GB/s with a word's eight
 // lookups stored at once. The table of byte pairs is pairs.cpp.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -134,17 +135,28 @@ static_assert(FollowsTable<AddRowSteps<Dos2WinRows>, Dos2WinTable>() &&
                   FollowsTable<AddRowSteps<Win2DosRows>, Win2DosTable>(),
               "the portable kernel differs from a table");
 
-// Whole words first, then the last bytes one by one, each as the low byte
-// of a word.
+// The bytes one by one up to a word boundary, then whole words, then the
+// last bytes, each byte as the low byte of a word. The words are loaded
+// aligned: a processor without unaligned loads (ARMv5) would otherwise
+// take each word in and out through two calls of memcpy, 21 instructions
+// a byte in all, against 5.5 aligned.
 template <Word (*kConvertWord)(Word)>
 void ConvertBlock(std::uint8_t* block, std::size_t count) {
+  const std::size_t past_boundary =
+      reinterpret_cast<std::uintptr_t>(block) % sizeof(Word);
+  const std::size_t head =
+      std::min(count, past_boundary == 0 ? 0 : sizeof(Word) - past_boundary);
   std::size_t done = 0;
+  for (; done < head; ++done) {
+    block[done] = static_cast<std::uint8_t>(kConvertWord(block[done]));
+  }
 #pragma GCC unroll 4
   for (; count - done >= sizeof(Word); done += sizeof(Word)) {
+    void* const at = __builtin_assume_aligned(block + done, sizeof(Word));
     Word word;
-    std::memcpy(&word, block + done, sizeof word);
+    std::memcpy(&word, at, sizeof word);
     word = kConvertWord(word);
-    std::memcpy(block + done, &word, sizeof word);
+    std::memcpy(at, &word, sizeof word);
   }
   for (; done < count; ++done) {
     block[done] = static_cast<std::uint8_t>(kConvertWord(block[done]));

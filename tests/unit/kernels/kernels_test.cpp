@@ -162,7 +162,12 @@ TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
 // build that lost its vector kernels would still pass every other test
 // here, on the portable kernel alone.
 std::vector<std::string> KernelsOfThisBuild() {
-  std::vector<std::string> names = {"scalar", "portable"};
+  std::vector<std::string> names = {"scalar"};
+  if (sizeof(void*) > 4) {
+    names.insert(names.end(), {"table", "portable"});
+  } else {
+    names.insert(names.end(), {"portable", "table"});
+  }
 #if TROVEL_VECTOR_KERNELS && \
     (defined(__i386__) || defined(__x86_64__) || defined(_M_X64))
   names.insert(names.end(), {"sse2", "ssse3", "avx2"});
