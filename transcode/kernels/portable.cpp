@@ -138,8 +138,8 @@ static_assert(FollowsTable<AddRowSteps<Dos2WinRows>, Dos2WinTable>() &&
 // The bytes one by one up to a word boundary, then whole words, then the
 // last bytes, each byte as the low byte of a word. The words are loaded
 // aligned: a processor without unaligned loads (ARMv5) would otherwise
-// take each word in and out through two calls of memcpy, 21 instructions
-// a byte in all, against 5.5 aligned.
+// take each word in and out through two calls of memcpy: 21 instructions
+// a byte in a whole run on armel, against 5 aligned.
 template <Word (*kConvertWord)(Word)>
 void ConvertBlock(std::uint8_t* block, std::size_t count) {
   const std::size_t past_boundary =
