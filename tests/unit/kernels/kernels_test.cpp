@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -158,6 +159,17 @@ TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
   EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
 
+// On a processor without the vector unit that the build's vector kernels
+// need (tests/unit/CMakeLists.txt sets the variable where it runs the
+// tests on one), the run gets the faster kernel in integer code, never a
+// vector kernel that the processor may lack.
+TEST(ChosenKernelTest, IsInIntegerCodeWithoutAVectorUnit) {
+  if (std::getenv("TROVEL_NO_VECTOR_UNIT_HERE") == nullptr) {
+    GTEST_SKIP() << "not known to lack a vector unit";
+  }
+  EXPECT_STREQ(ChosenKernel().name, sizeof(void*) > 4 ? "portable" : "table");
+}
+
 // The kernels that this processor's build must hold, slowest first. A
 // build that lost its vector kernels would still pass every other test
 // here, on the portable kernel alone.
@@ -186,6 +198,19 @@ std::vector<std::string> KernelsOfThisBuild() {
   names.push_back("vsx");
 #endif
   return names;
+}
+
+// On a processor known to have every vector unit of its architecture
+// (qemu's `max`: tests/unit/CMakeLists.txt sets the variable), every
+// compiled kernel must be supported, or its tests above would be skipped
+// and it would go untested: a capability read wrong looks just like that.
+TEST(CompiledKernelsTest, AllRunWhereTheProcessorHasEveryUnit) {
+  if (std::getenv("TROVEL_EVERY_KERNEL_RUNS_HERE") == nullptr) {
+    GTEST_SKIP() << "not known to have every vector unit of its kind";
+  }
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    EXPECT_TRUE(kernel.cpu_supports()) << kernel.name;
+  }
 }
 
 TEST(CompiledKernelsTest, HoldEveryKernelOfThisBuildInOrderOfSpeed) {
