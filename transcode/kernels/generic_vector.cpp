@@ -8,9 +8,9 @@
 // sum of the row steps of row_maps.h up to its row: starting from the
 // move of row 0x8, each row where the move changes adds that step to the
 // bytes from there up, the marked byte takes its own, and the bytes below
-// 0x80 get none. Adding 16 a row to the low seven bits moves the row and
-// keeps bit 7. Every operation stays within its byte, so the byte order
-// of the processor does not matter.
+// 0x80 get none. Adding 16 a row moves the row, modulo the eight upper
+// rows once bit 7 is put back. Every operation stays within its byte, so the
+// byte order of the processor does not matter.
 //
 // Where the vector unit is not part of the architecture's baseline, its
 // functions are compiled for it alone (function target attributes) and
@@ -38,6 +38,7 @@
 
 #ifdef TROVEL_VECTOR_TARGET
 #include <cstring>
+#include <utility>
 
 #include "transcode/code_pages.h"
 #include "transcode/kernels/row_maps.h"
@@ -54,13 +55,16 @@ using Bytes = std::int8_t __attribute__((vector_size(16)));
 constexpr std::size_t kVector = sizeof(Bytes);
 constexpr std::size_t kStep = 4 * kVector;
 
-constexpr std::int8_t Signed(unsigned byte) {
-  return static_cast<std::int8_t>(byte > 0x7F ? int(byte) - 0x100 : int(byte));
-}
+// Every value below is a template argument, computed at compile time:
+// a function without the vector target is not inlined into one with it
+// everywhere (GCC on s390x calls it), and the loop would call it.
 
-// All lanes of `byte`; a comparison's lanes are 0 or -1 (every bit set).
-TROVEL_VECTOR_TARGET inline Bytes Splat(unsigned byte) {
-  return Bytes{} + Signed(byte);
+// All lanes of `kByte`; a comparison's lanes are 0 or -1 (every bit set).
+template <unsigned kByte>
+TROVEL_VECTOR_TARGET inline Bytes Splat() {
+  constexpr auto kLane =
+      static_cast<std::int8_t>(kByte > 0x7F ? int(kByte) - 0x100 : int(kByte));
+  return Bytes{} + kLane;
 }
 
 // 16 times a number of rows, modulo 8 rows: what a byte adds to move by
@@ -69,22 +73,35 @@ constexpr unsigned RowsAdded(int rows) {
   return static_cast<unsigned>(rows * 16) & 0x70U;
 }
 
+// The step at `kRow` (from 9) added to the bytes of that row and above.
+template <const RowConversion& kRows, unsigned kRow>
+TROVEL_VECTOR_TARGET inline Bytes StepFrom(Bytes bytes) {
+  constexpr unsigned kAdded = RowsAdded(row_maps::StepAt(kRows, kRow));
+  if constexpr (kAdded == 0) {
+    return Bytes{};
+  } else {
+    return (bytes > Splat<kRow * 16 - 1>()) & Splat<kAdded>();
+  }
+}
+
+template <const RowConversion& kRows, std::size_t... kFrom9>
+TROVEL_VECTOR_TARGET inline Bytes MoveOf(Bytes bytes,
+                                         std::index_sequence<kFrom9...>) {
+  Bytes move = Splat<RowsAdded(row_maps::StepAt(kRows, 0x8))>();
+  ((move += StepFrom<kRows, 0x9 + kFrom9>(bytes)), ...);
+  if constexpr (row_maps::MarkedStep(kRows) != 0) {
+    move += (bytes == Splat<kRows.marked_byte>()) &
+            Splat<RowsAdded(row_maps::MarkedStep(kRows))>();
+  }
+  return move & (bytes < Bytes{});
+}
+
 template <const RowConversion& kRows>
 TROVEL_VECTOR_TARGET inline Bytes ConvertVector(Bytes bytes) {
-  Bytes move = Splat(RowsAdded(row_maps::StepAt(kRows, 0x8)));
-  for (unsigned row = 0x9; row <= 0xF; ++row) {
-    const unsigned step = RowsAdded(row_maps::StepAt(kRows, row));
-    if (step != 0) {
-      move += (bytes > Splat(row * 16 - 1)) & Splat(step);
-    }
-  }
-  if constexpr (row_maps::MarkedStep(kRows) != 0) {
-    move += (bytes == Splat(kRows.marked_byte)) &
-            Splat(RowsAdded(row_maps::MarkedStep(kRows)));
-  }
-  move &= bytes < Bytes{};
-  const Bytes low_seven = Splat(0x7F);
-  return ((bytes + move) & low_seven) | (bytes & ~low_seven);
+  // An upper byte whose sum passes 0xFF wraps to its low seven bits, and
+  // gets bit 7 back; a byte below 0x80 moves by 0.
+  const Bytes move = MoveOf<kRows>(bytes, std::make_index_sequence<7>{});
+  return (bytes + move) | (bytes & Splat<0x80>());
 }
 
 TROVEL_VECTOR_TARGET inline Bytes Load(const std::uint8_t* at) {
