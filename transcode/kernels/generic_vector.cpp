@@ -51,7 +51,9 @@
 namespace trovel {
 namespace {
 
-using Bytes = std::int8_t __attribute__((vector_size(16)));
+// Unsigned lanes, whose sums wrap; compared as signed ones.
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+using SignedBytes = std::int8_t __attribute__((vector_size(16)));
 constexpr std::size_t kVector = sizeof(Bytes);
 constexpr std::size_t kStep = 4 * kVector;
 
@@ -59,12 +61,17 @@ constexpr std::size_t kStep = 4 * kVector;
 // a function without the vector target is not inlined into one with it
 // everywhere (GCC on s390x calls it), and the loop would call it.
 
-// All lanes of `kByte`; a comparison's lanes are 0 or -1 (every bit set).
+// All lanes of `kByte`.
 template <unsigned kByte>
 TROVEL_VECTOR_TARGET inline Bytes Splat() {
-  constexpr auto kLane =
-      static_cast<std::int8_t>(kByte > 0x7F ? int(kByte) - 0x100 : int(kByte));
-  return Bytes{} + kLane;
+  return Bytes{} + static_cast<std::uint8_t>(kByte);
+}
+
+// Every bit set in the lanes where `bytes`, as signed bytes, is above
+// `kByte`'s; none elsewhere. (A cast between vectors keeps their bits.)
+template <unsigned kByte>
+TROVEL_VECTOR_TARGET inline Bytes SignedAbove(Bytes bytes) {
+  return (Bytes)((SignedBytes)bytes > (SignedBytes)Splat<kByte>());
 }
 
 // 16 times a number of rows, modulo 8 rows: what a byte adds to move by
@@ -80,7 +87,7 @@ TROVEL_VECTOR_TARGET inline Bytes StepFrom(Bytes bytes) {
   if constexpr (kAdded == 0) {
     return Bytes{};
   } else {
-    return (bytes > Splat<kRow * 16 - 1>()) & Splat<kAdded>();
+    return SignedAbove<kRow * 16 - 1>(bytes) & Splat<kAdded>();
   }
 }
 
@@ -90,10 +97,10 @@ TROVEL_VECTOR_TARGET inline Bytes MoveOf(Bytes bytes,
   Bytes move = Splat<RowsAdded(row_maps::StepAt(kRows, 0x8))>();
   ((move += StepFrom<kRows, 0x9 + kFrom9>(bytes)), ...);
   if constexpr (row_maps::MarkedStep(kRows) != 0) {
-    move += (bytes == Splat<kRows.marked_byte>()) &
+    move += (Bytes)(bytes == Splat<kRows.marked_byte>()) &
             Splat<RowsAdded(row_maps::MarkedStep(kRows))>();
   }
-  return move & (bytes < Bytes{});
+  return move & (Bytes)((SignedBytes)bytes < SignedBytes{});  // from 0x80
 }
 
 template <const RowConversion& kRows>

@@ -16,7 +16,6 @@
 // search for its formulas. A 256-entry table, one lookup per byte, was
 // slower on x86-64: 2.2 GB/s both ways, 2.6 GB/s with a word's eight
 // lookups stored at once. The table of byte pairs is pairs.cpp.
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -142,10 +141,10 @@ static_assert(FollowsTable<AddRowSteps<Dos2WinRows>, Dos2WinTable>() &&
 // a byte in a whole run on armel, against 5 aligned.
 template <Word (*kConvertWord)(Word)>
 void ConvertBlock(std::uint8_t* block, std::size_t count) {
-  const std::size_t past_boundary =
-      reinterpret_cast<std::uintptr_t>(block) % sizeof(Word);
-  const std::size_t head =
-      std::min(count, past_boundary == 0 ? 0 : sizeof(Word) - past_boundary);
+  const std::size_t to_boundary =
+      (sizeof(Word) - reinterpret_cast<std::uintptr_t>(block) % sizeof(Word)) %
+      sizeof(Word);
+  const std::size_t head = count < to_boundary ? count : to_boundary;
   std::size_t done = 0;
   for (; done < head; ++done) {
     block[done] = static_cast<std::uint8_t>(kConvertWord(block[done]));
