@@ -200,6 +200,17 @@ std::vector<std::string> KernelsOfThisBuild() {
   return names;
 }
 
+// The scalar kernel and the two in integer code run on any processor, so
+// a processor without a vector unit always has one to be given.
+TEST(CompiledKernelsTest, InPlainCodeRunOnAnyProcessor) {
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    const std::string name = kernel.name;
+    if (name == "scalar" || name == "table" || name == "portable") {
+      EXPECT_TRUE(kernel.cpu_supports()) << name;
+    }
+  }
+}
+
 // On a processor known to have every vector unit of its architecture
 // (qemu's `max`: tests/unit/CMakeLists.txt sets the variable), every
 // compiled kernel must be supported, or its tests above would be skipped
