@@ -20,7 +20,9 @@
 # tr is taken from the coreutils package of each architecture (apt-get
 # download, after dpkg --add-architecture), unpacked in the build
 # directory; the host's own packages are left as they are. Writes the
-# table to build/count/counts.md; bench/RESULTS.md carries the latest.
+# table to build/count/counts.md and, when every target was counted, in
+# place of the last one at the end of bench/RESULTS.md (bench/run.sh keeps
+# it there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,6 +51,7 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 command -v iconv >/dev/null || missing+=(libc-bin)
+command -v python3 >/dev/null || missing+=(python3)
 for target in "${targets[@]}"; do
   if [ -z "${arch[$target]:-}" ]; then
     echo "bench/count.sh: no target $target (${all_targets[*]})" >&2
@@ -207,3 +210,37 @@ for target in "${targets[@]}"; do
   done
 done
 echo "bench/count.sh: the table is in $results"
+
+# The section of bench/RESULTS.md, from its heading to the end of the file.
+if [ "${targets[*]}" = "${all_targets[*]}" ]; then
+  heading='## Instructions a byte of whole runs'
+  {
+    echo "$heading"
+    echo
+    echo "Written by \`bench/count.sh\` on $(date -u +%Y-%m-%d) at commit" \
+      "$(git rev-parse --short HEAD 2>/dev/null || echo unknown): the" \
+      "instructions of a 3 MiB run less those of a 1 MiB one, over 2 MiB, of"
+    echo "bench/make_text.cpp's text (iconv's 1251 form of it for Win2Dos)."
+    echo "x86-64 counted by callgrind ($(valgrind --version)), the others by"
+    echo "$(qemu-arm --version | head -1 | sed 's/ (.*//') with"
+    echo "\`-singlestep -d exec,nochain\`, on its processor \`max\` (ppc64el:"
+    echo "POWER9). tr is that architecture's Debian coreutils" \
+      "($(dpkg-deb -f "$work"/coreutils_*_"${arch[armhf]}".deb Version 2>/dev/null || echo "?"))," \
+      "with the same map. \"Without vector kernels\": the same target built"
+    echo "with TROVEL_VECTOR_KERNELS=OFF. The gate is in CONTRIBUTING.md (Speed)."
+    echo
+    cat "$results"
+  } >"$work/section.md"
+  python3 - bench/RESULTS.md "$work/section.md" "$heading" <<'EOF'
+import sys
+results, section, heading = sys.argv[1:]
+try:
+    with open(results) as old:
+        kept = old.read().split(heading + "\n")[0].rstrip("\n")
+except FileNotFoundError:
+    kept = ""
+with open(section) as new, open(results, "w") as out:
+    out.write((kept + "\n\n" if kept else "") + new.read())
+EOF
+  echo "bench/count.sh: and at the end of bench/RESULTS.md"
+fi
