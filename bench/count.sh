@@ -219,15 +219,16 @@ if [ "${targets[*]}" = "${all_targets[*]}" ]; then
     echo
     echo "Written by \`bench/count.sh\` on $(date -u +%Y-%m-%d) at commit" \
       "$(git rev-parse --short HEAD 2>/dev/null || echo unknown): the" \
-      "instructions of a 3 MiB run less those of a 1 MiB one, over 2 MiB, of"
-    echo "bench/make_text.cpp's text (iconv's 1251 form of it for Win2Dos)."
-    echo "x86-64 counted by callgrind ($(valgrind --version)), the others by"
-    echo "$(qemu-arm --version | head -1 | sed 's/ (.*//') with"
-    echo "\`-singlestep -d exec,nochain\`, on its processor \`max\` (ppc64el:"
-    echo "POWER9). tr is that architecture's Debian coreutils" \
+      "instructions of a 3 MiB run less those of a 1 MiB one, over 2 MiB," \
+      "of bench/make_text.cpp's text (iconv's 1251 form of it for Win2Dos)." \
+      "x86-64 counted by callgrind ($(valgrind --version)), the others by" \
+      "$(qemu-arm --version | sed -n 's/.*version \([^ ]*\).*/qemu-user \1/p')" \
+      "with \`-singlestep -d exec,nochain\`, on its processor \`max\`" \
+      "(ppc64el: POWER9). tr is that architecture's Debian coreutils" \
       "($(dpkg-deb -f "$work"/coreutils_*_"${arch[armhf]}".deb Version 2>/dev/null || echo "?"))," \
-      "with the same map. \"Without vector kernels\": the same target built"
-    echo "with TROVEL_VECTOR_KERNELS=OFF. The gate is in CONTRIBUTING.md (Speed)."
+      "with the same map. \"Without vector kernels\": the same target" \
+      "built with TROVEL_VECTOR_KERNELS=OFF. The gate is in CONTRIBUTING.md" \
+      "(Speed)." | fmt -w 74
     echo
     cat "$results"
   } >"$work/section.md"
