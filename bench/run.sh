@@ -85,5 +85,11 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
+# The counts of bench/count.sh, the last section, stay.
+if grep -q '^## Instructions a byte of whole runs$' bench/RESULTS.md; then
+  echo >>"$bin/RESULTS.md"
+  sed -n '/^## Instructions a byte of whole runs$/,$p' bench/RESULTS.md \
+    >>"$bin/RESULTS.md"
+fi
 cp "$bin/RESULTS.md" bench/RESULTS.md
 echo "bench/run.sh: the figures are in bench/RESULTS.md"
