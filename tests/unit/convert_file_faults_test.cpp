@@ -43,8 +43,11 @@ constexpr char kOutputName[] = "out.txt";
 // Whose call it is: the input's, the output's, or neither (the buffer).
 enum class Role { kInput, kOutput, kNeither, kAny };
 // The calls of the system-call table that can fail. kStatus asks an open
-// file, kStatusByName a name; kMoveAbove moves a descriptor above 2; kLock
-// locks the output; kFileSystem asks which file system an open file is on.
+// file, kStatusByName a name, as plain stat(2) does (the size of the input,
+// and where statx is refused); kFreshStatus and kFreshStatusByName ask them
+// of the file system itself (statx, for every status that is compared);
+// kMoveAbove moves a descriptor above 2; kLock locks the output;
+// kFileSystem asks which file system an open file is on.
 enum class Call {
   kOpen,
   kRead,
@@ -56,7 +59,9 @@ enum class Call {
   kMoveAbove,
   kAllocate,
   kLock,
-  kFileSystem
+  kFileSystem,
+  kFreshStatus,
+  kFreshStatusByName
 };
 
 // When a fault strikes, counted on the calls of its own role and kind, or
@@ -125,6 +130,10 @@ constexpr Shown kRefusedBeforeTheBanner = Shown::kRefusedBeforeTheBanner;
 // streams: its faults must follow it.
 enum class Start { kAsTheTool, kStandardInputClosed };
 
+// What the output's name holds before the run, where a file is there: a
+// file of other content, or the input itself under a hard link.
+enum class OldOutput { kOtherContent, kTheInputLinked };
+
 struct FaultRow {
   const char* title;
   std::size_t input_size;
@@ -134,6 +143,7 @@ struct FaultRow {
   OutputHolds output;
   Shown shown = kAfterTheBanner;
   Start start = Start::kAsTheTool;
+  OldOutput old_output_is = OldOutput::kOtherContent;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.title; }
@@ -148,24 +158,38 @@ const FaultRow kFaultRows[] = {
      {{Role::kAny, Call::kAllocate, kAlways, Fail(ENOMEM)}},
      1, kAnyOutput},
     {"InputStatusUnknown", 70000, false,
-     {{Role::kInput, Call::kStatus, kAlways, Fail(EIO)}},
+     {{Role::kInput, Call::kFreshStatus, kAlways, Fail(EIO)}},
      2, kNoOutput},
     // A new output is made with O_EXCL: being new, it is neither the input
     // nor the console, so its status is never asked for and a failing
     // query changes nothing. Were it opened as a file that was there, the
     // query would refuse it and leave it behind, empty.
     {"NewOutputStatusUnknown", 70000, false,
-     {{Role::kOutput, Call::kStatus, kAlways, Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatus, kAlways, Fail(EIO)}},
      0, Bytes(70000)},
     // Standard output is a file, so before the banner the run asks which
     // files its names are. A name whose status cannot be read may be the
     // console: the run is refused before it prints or creates anything.
     {"InputStatusByNameUnknownWhileConsoleIsAFile", 70000, false,
-     {{Role::kInput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kNoOutput, kRefusedBeforeTheBanner},
     {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
-     {{Role::kOutput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kAnyOutput, kRefusedBeforeTheBanner},
+    // statx refused as such (an old kernel, a sandbox's filter): the plain
+    // status stands in, retried when a signal interrupts it, and the rule
+    // is the same: a hard link of the input as the output is refused.
+    {"FreshStatusNotImplemented", 70000, true,
+     {{Role::kAny, Call::kFreshStatus, kAlways, Fail(ENOSYS)},
+      {Role::kAny, Call::kFreshStatusByName, kAlways, Fail(ENOSYS)},
+      {Role::kAny, Call::kStatus, OnCall(1), Fail(EINTR)},
+      {Role::kAny, Call::kStatusByName, OnCall(1), Fail(EINTR)}},
+     0, Bytes(70000)},
+    {"FreshStatusRefusedBySandboxOutputIsTheInput", 70000, true,
+     {{Role::kAny, Call::kFreshStatus, kAlways, Fail(EPERM)},
+      {Role::kAny, Call::kFreshStatusByName, kAlways, Fail(EPERM)}},
+     3, kAnyOutput, kAfterTheBanner, Start::kAsTheTool,
+     OldOutput::kTheInputLinked},
     {"NoRoomForTheOutput", 70000, false,
      {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
      3, kNoOutput},
@@ -173,7 +197,7 @@ const FaultRow kFaultRows[] = {
     // input cannot be told from the input, so it is taken to be the input.
     // Only that first query fails: no later one may be what refuses.
     {"OutputCannotBeCompared", 70000, true,
-     {{Role::kOutput, Call::kStatus, OnCall(1), Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatus, OnCall(1), Fail(EIO)}},
      3, kAnyOutput},
     {"OutputCannotBeEmptied", 70000, true,
      {{Role::kOutput, Call::kTruncate, kAlways, Fail(EIO)}},
@@ -184,7 +208,9 @@ const FaultRow kFaultRows[] = {
       {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)},
-      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)}},
+      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatus, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)}},
      0, Bytes(100000)},
     // Another run of the tool holds the output's lock: that run's output
     // is left as it is.
@@ -361,27 +387,40 @@ ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
   return Real().write(fd, block, count);
 }
 
-// A status, of an open file or of a name, as the struck call reports it.
-template <typename Query>
-int Status(const Effect* effect, struct stat* status, Query query) {
+// A status, of an open file or of a name, plain or fresh, as the struck
+// call reports it: `size` is the status's own field of the size.
+template <typename Size, typename Query>
+int Status(const Effect* effect, Size* size, Query query) {
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int result = query();
   if (Is(effect, Effect::kReportAtMost)) {
-    status->st_size = std::min<off_t>(status->st_size, effect->value);
+    *size = std::min<Size>(*size, static_cast<Size>(effect->value));
   } else if (Is(effect, Effect::kReportMore)) {
-    status->st_size += effect->value;
+    *size += static_cast<Size>(effect->value);
   }
   return result;
 }
 
 int FakeStatus(int fd, struct stat* status) {
-  return Status(Strike(RoleOf(fd), Call::kStatus), status,
+  return Status(Strike(RoleOf(fd), Call::kStatus), &status->st_size,
                 [&] { return Real().fstat(fd, status); });
 }
 
 int FakeStatusByName(const char* path, struct stat* status) {
-  return Status(Strike(RoleOfName(path), Call::kStatusByName), status,
+  return Status(Strike(RoleOfName(path), Call::kStatusByName), &status->st_size,
                 [&] { return Real().stat(path, status); });
+}
+
+// statx: of the open file `dirfd` when asked with AT_EMPTY_PATH and an
+// empty name, else of the name.
+int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
+                    struct statx* status) {
+  const bool of_open_file = (flags & AT_EMPTY_PATH) != 0 && *path == '\0';
+  const Effect* effect =
+      of_open_file ? Strike(RoleOf(dirfd), Call::kFreshStatus)
+                   : Strike(RoleOfName(path), Call::kFreshStatusByName);
+  return Status(effect, &status->stx_size,
+                [&] { return Real().statx(dirfd, path, flags, mask, status); });
 }
 
 int FakeTruncate(int fd, off_t length) {
@@ -437,10 +476,11 @@ constexpr SystemCalls kFakeSystemCalls = {
     FakeOpen,         FakeRead,           FakeWrite,    FakeStatus,
     FakeTruncate,     FakeClose,          FakeAllocate, FakeRelease,
     FakeStatusByName, FakeDuplicateAbove, FakeLock,     FakeFileSystemStatus,
+    FakeFreshStatus,
 };
 
-void PlantFakes(const std::vector<Fault>& faults) {
-  fake.faults = &faults;
+void PlantFakes(const FaultRow& row) {
+  fake.faults = &row.faults;
   ActiveSystemCalls() = kFakeSystemCalls;
 }
 
@@ -468,7 +508,7 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
     if (row.start == Start::kStandardInputClosed) {
       run.closed_streams = {STDIN_FILENO};
     }
-    run.before_run = [&row] { PlantFakes(row.faults); };
+    run.before_run = [&row] { PlantFakes(row); };
     testing::RunToolInThisProcess(run);
   }
 
@@ -484,7 +524,9 @@ std::string ErrorStreamText(const FaultRow& row) {
 TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const FaultRow& row = GetParam();
   testing::WriteFileBytes(Input(), testing::PatternBytes(row.input_size));
-  if (row.old_output) {
+  if (row.old_output && row.old_output_is == OldOutput::kTheInputLinked) {
+    ASSERT_EQ(link(Input().c_str(), Output().c_str()), 0);
+  } else if (row.old_output) {
     testing::WriteFileBytes(Output(), "an old output of other content");
   }
 
