@@ -82,4 +82,14 @@ FileIdentity StandardOutputAtStart() { return standard_output.identity; }
 
 FileIdentity StandardErrorAtStart() { return standard_error.identity; }
 
+// A stream that was a terminal, a pipe or a device at start is that still,
+// and one whose status could not be read then stays unknown: only a
+// regular file is asked again.
+FileIdentity StandardOutputNow() {
+  if (standard_output.identity.content != FileContent::kItsOwn) {
+    return standard_output.identity;
+  }
+  return IdentityOfStream(STDOUT_FILENO);
+}
+
 }  // namespace trovel::platform

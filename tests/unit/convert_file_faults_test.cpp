@@ -120,15 +120,26 @@ struct Fault {
 
 // Where the run's end shows: on standard output after the banner, or, for
 // a run refused before its banner, nothing there and the error line on
-// standard error.
-enum class Shown { kAfterTheBanner, kRefusedBeforeTheBanner };
+// standard error; or, for a run refused once its banner and progress line
+// are out, those on standard output and the error line on standard error.
+enum class Shown {
+  kAfterTheBanner,
+  kRefusedBeforeTheBanner,
+  kRefusedAfterTheBanner
+};
 constexpr Shown kAfterTheBanner = Shown::kAfterTheBanner;
 constexpr Shown kRefusedBeforeTheBanner = Shown::kRefusedBeforeTheBanner;
+constexpr Shown kRefusedAfterTheBanner = Shown::kRefusedAfterTheBanner;
 
 // How the process starts. With standard input closed and nothing to fill
 // it, the input is opened as descriptor 0 and moved above the standard
 // streams: its faults must follow it.
 enum class Start { kAsTheTool, kStandardInputClosed };
+
+// Where standard output goes: a file of its own beside the run's
+// directory, emptied first as a shell's `>` does, or appended to (`>>`)
+// the input or the old output itself.
+enum class ConsoleOn { kItsOwnFile, kTheInput, kTheOldOutput };
 
 // What the output's name holds before the run, where a file is there: a
 // file of other content, or the input itself under a hard link.
@@ -143,6 +154,7 @@ struct FaultRow {
   OutputHolds output;
   Shown shown = kAfterTheBanner;
   Start start = Start::kAsTheTool;
+  ConsoleOn console = ConsoleOn::kItsOwnFile;
   OldOutput old_output_is = OldOutput::kOtherContent;
 };
 
@@ -176,6 +188,19 @@ const FaultRow kFaultRows[] = {
     {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
      {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kAnyOutput, kRefusedBeforeTheBanner},
+    // The console is a run's file whose name does not resolve when the
+    // names are compared (it was renamed in between, or the query lied):
+    // the banner lands in that file, and the open files, compared with the
+    // console as it is then, refuse the run before the output is created
+    // (the console on the input) or emptied (on the old output).
+    {"ConsoleIsTheInputWhoseNameDidNotResolve", 70000, false,
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)}},
+     3, kNoOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    {"ConsoleIsTheOldOutputWhoseNameDidNotResolve", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)}},
+     3, kAnyOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
     // statx refused as such (an old kernel, a sandbox's filter): the plain
     // status stands in, retried when a signal interrupts it, and the rule
     // is the same: a hard link of the input as the output is refused.
@@ -188,7 +213,7 @@ const FaultRow kFaultRows[] = {
     {"FreshStatusRefusedBySandboxOutputIsTheInput", 70000, true,
      {{Role::kAny, Call::kFreshStatus, kAlways, Fail(EPERM)},
       {Role::kAny, Call::kFreshStatusByName, kAlways, Fail(EPERM)}},
-     3, kAnyOutput, kAfterTheBanner, Start::kAsTheTool,
+     3, kAnyOutput, kAfterTheBanner, Start::kAsTheTool, ConsoleOn::kItsOwnFile,
      OldOutput::kTheInputLinked},
     {"NoRoomForTheOutput", 70000, false,
      {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
@@ -484,7 +509,8 @@ void PlantFakes(const FaultRow& row) {
   ActiveSystemCalls() = kFakeSystemCalls;
 }
 
-// The run's files sit in run/; the console goes to a file beside it.
+// The run's files sit in run/; the console goes to a file beside it, or
+// into one of them.
 class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
  protected:
   void SetUp() override {
@@ -495,7 +521,17 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
   std::string RunDirectory() const { return root_ / "run"; }
   std::string Input() const { return RunDirectory() + "/" + kInputName; }
   std::string Output() const { return RunDirectory() + "/" + kOutputName; }
-  std::string Console() const { return root_ / "console"; }
+  std::string ConsoleFile(const FaultRow& row) const {
+    switch (row.console) {
+      case ConsoleOn::kTheInput:
+        return Input();
+      case ConsoleOn::kTheOldOutput:
+        return Output();
+      case ConsoleOn::kItsOwnFile:
+        break;
+    }
+    return root_ / "console";
+  }
 
   // In the death test's child: the tool started as main() starts it, with
   // its console in a file, and the fakes planted just before the run.
@@ -503,7 +539,8 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
     testing::InProcessRun run;
     run.working_directory = RunDirectory();
     run.words = {kInputName, kOutputName};
-    run.console_file = Console();
+    run.console_file = ConsoleFile(row);
+    run.console_appended = row.console != ConsoleOn::kItsOwnFile;
     run.error_stream = errors_.writer();
     if (row.start == Start::kStandardInputClosed) {
       run.closed_streams = {STDIN_FILENO};
@@ -521,6 +558,16 @@ std::string ErrorStreamText(const FaultRow& row) {
   return row.shown == kAfterTheBanner ? "" : testing::ErrorLine(row.code);
 }
 
+// A file of the run that the console was appended to, without what the
+// run printed there; as it is where it does not end in that.
+std::string WithoutThePrinted(const std::string& file,
+                              const std::string& printed) {
+  const bool ends_in_it =
+      file.size() >= printed.size() &&
+      file.compare(file.size() - printed.size(), printed.size(), printed) == 0;
+  return ends_in_it ? file.substr(0, file.size() - printed.size()) : file;
+}
+
 TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const FaultRow& row = GetParam();
   testing::WriteFileBytes(Input(), testing::PatternBytes(row.input_size));
@@ -529,21 +576,46 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   } else if (row.old_output) {
     testing::WriteFileBytes(Output(), "an old output of other content");
   }
+  const std::string console_file = ConsoleFile(row);
+  const std::string console_before = row.console == ConsoleOn::kItsOwnFile
+                                         ? ""
+                                         : testing::ReadFileBytes(console_file);
 
   const testing::Observer observer({RunDirectory(), Input(), Output()});
   // Standard error is read from its pipe below, not from the death test.
   EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
   EXPECT_EQ(errors_.ReadAfterRun(), ErrorStreamText(row));
   if (HasFailure()) return;  // the files say nothing about another end
+  // What the run printed: what the console's file gained, which must have
+  // kept all it held.
+  const std::string console_after = testing::ReadFileBytes(console_file);
+  ASSERT_TRUE(testing::IsPrefix(console_before, console_after))
+      << "the console's file lost what it held";
+  const std::string printed = console_after.substr(console_before.size());
   testing::RunEnd end;
   end.exit_code = row.code;
-  const std::string console = testing::ReadFileBytes(Console());
-  if (row.shown == kAfterTheBanner) {
-    end.screen = testing::AfterBanner(console);
-  } else {
-    EXPECT_EQ(console, "") << "printed before the refusal";
+  switch (row.shown) {
+    case kAfterTheBanner:
+      end.screen = testing::AfterBanner(printed);
+      break;
+    case kRefusedBeforeTheBanner:
+      EXPECT_EQ(printed, "") << "printed before the refusal";
+      break;
+    case kRefusedAfterTheBanner:
+      EXPECT_EQ(testing::AfterBanner(printed), testing::kProgressLine)
+          << "printed after the banner and the progress line";
+      break;
   }
-  const testing::RunEvidence run = observer.After(end);
+  testing::RunEvidence run = observer.After(end);
+  // The banner in a file of the run is what no check of the open files can
+  // undo: that file holds what it held and what was printed (above), and
+  // without the printed text it is held to the invariant as any other.
+  if (row.console == ConsoleOn::kTheInput && run.input_after) {
+    run.input_after = WithoutThePrinted(*run.input_after, printed);
+  }
+  if (row.console == ConsoleOn::kTheOldOutput && run.output_after) {
+    run.output_after = WithoutThePrinted(*run.output_after, printed);
+  }
 
   testing::ExpectRunInvariant(run);
   testing::ExpectOutputHolds(run, row.output);
