@@ -7,7 +7,9 @@
 // never "the third fstat". A run ends the process, so each row is a death
 // test that starts the tool in its child as main() does, with standard
 // output in a file; the files it leaves are then checked against the run
-// invariant.
+// invariant. The fakes watch how a run ends as well: every write, truncate
+// and lock names the output's open descriptor, and a refused run writes
+// and empties nothing at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -311,6 +313,7 @@ const FaultRow kFaultRows[] = {
 // only, so every run starts from here.
 struct FakeState {
   const std::vector<Fault>* faults = nullptr;
+  bool refused = false;       // the row ends with 1, 2 or 3
   std::map<int, Role> roles;  // of the open descriptors
   std::map<std::pair<Role, Call>, int> calls_made;
   int blocks_read = 0;  // reads of the input that brought bytes
@@ -321,6 +324,12 @@ FakeState fake;
 // A run that kept writing what stores nothing would never end; it is
 // stopped with a code of its own.
 constexpr int kLooped = 99;
+
+// A call that writes to, empties or locks a file acted on the wrong one,
+// or in a run that must not change any: the run is stopped at once with a
+// code of its own, and the line that says why goes to standard error,
+// which the row then shows.
+constexpr int kActedAmiss = 98;
 
 const SystemCalls& Real() { return RealSystemCalls(); }
 
@@ -371,6 +380,27 @@ bool Is(const Effect* effect, Effect::Kind kind) {
   return effect != nullptr && effect->kind == kind;
 }
 
+// Checks a call, named `call`, that is about to write to or empty
+// (`changes_the_file`) or lock descriptor `fd`. Its descriptor must be the
+// one the output's open gave, and still open: a refusal that went on as if
+// the output were opened acts on a stale or never-opened descriptor, such
+// as 0, which may be a file of the caller's (`0<> file`). And a run that
+// ends refused (exit 1 to 3) writes and empties nothing: only its lock may
+// reach the system.
+void ExpectActOnTheOpenOutput(int fd, const char* call, bool changes_the_file) {
+  const char* breach = nullptr;
+  if (RoleOf(fd) != Role::kOutput) {
+    breach = " on a descriptor that no open gave the output\n";
+  } else if (fake.refused && changes_the_file) {
+    breach = " on the output of a run that is refused\n";
+  }
+  if (breach == nullptr) return;
+  const std::string line =
+      std::string(call) + "(" + std::to_string(fd) + ")" + breach;
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  _exit(kActedAmiss);
+}
+
 int FailWith(long error) {
   errno = static_cast<int>(error);
   return -1;
@@ -402,6 +432,7 @@ ssize_t FakeRead(int fd, void* block, std::size_t count) {
 ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
   const Effect* effect = Strike(RoleOf(fd), Call::kWrite);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "write", true);
   if (Is(effect, Effect::kStoreNothing)) {
     if (++fake.writes_storing_nothing > 100) _exit(kLooped);
     return 0;
@@ -451,6 +482,7 @@ int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
 int FakeTruncate(int fd, off_t length) {
   const Effect* effect = Strike(RoleOf(fd), Call::kTruncate);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "ftruncate", true);
   return Real().ftruncate(fd, length);
 }
 
@@ -465,6 +497,7 @@ int FakeClose(int fd) {
 int FakeLock(int fd, int operation) {
   const Effect* effect = Strike(RoleOf(fd), Call::kLock);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "flock", false);
   return Real().flock(fd, operation);
 }
 
@@ -504,8 +537,11 @@ constexpr SystemCalls kFakeSystemCalls = {
     FakeFreshStatus,
 };
 
+bool IsRefusal(int code) { return code >= 1 && code <= 3; }
+
 void PlantFakes(const FaultRow& row) {
   fake.faults = &row.faults;
+  fake.refused = IsRefusal(row.code);
   ActiveSystemCalls() = kFakeSystemCalls;
 }
 
