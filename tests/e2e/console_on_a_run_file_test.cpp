@@ -120,21 +120,64 @@ const ConsoleRow kConsoleRows[] = {
     {"UnrelatedFileAsConsoleOnAPathNumberingMount", {"in.txt", "out.txt"},
      Appended("so.txt"), 0, "", "out.txt", Bytes(kInputSize),
      ConsoleGains::kTheScreen, kConsoleIdentity, Mount::kPathNumbered},
+    // And where the mount keeps attributes: the run's names looked at
+    // first, then the console's file changed through the console's own
+    // name, so that the run's name shows its attributes older, as in
+    // `stat in.txt; echo x >> IN.TXT; trovel in.txt out.txt >> IN.TXT` and
+    // `stat so.txt; trovel in.txt so.txt > SO.TXT`.
+    {"InputIsTheConsoleByAHardLinkOnAMountKeepingAttributes",
+     {"in.txt", "out.txt"}, Appended("link.txt"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributes},
+    {"InputIsTheConsoleByAHardLinkOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("link.txt"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributesLong},
+    {"InputIsTheConsoleInAnotherCaseOnAMountKeepingAttributes",
+     {"in.txt", "out.txt"}, Appended("IN.TXT"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributes},
+    {"InputIsTheConsoleInAnotherCaseOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("IN.TXT"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    {"OutputIsTheConsoleInAnotherCaseOnAMountKeepingAttributes",
+     {"in.txt", "so.txt"}, Emptied("SO.TXT"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributes},
+    {"OutputIsTheConsoleInAnotherCaseOnAMountKeepingAttributesLong",
+     {"in.txt", "so.txt"}, Emptied("SO.TXT"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    // The control: an unrelated console changed the same way still shows
+    // the run's screen.
+    {"UnrelatedFileAsConsoleOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("so.txt"), 0, "", "out.txt",
+     Bytes(kInputSize), ConsoleGains::kTheScreen, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributesLong},
 };
 // clang-format on
 
 using ConsoleOnRunFileTest = FaultTable<ConsoleRow>;
 
 TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
-  // so.txt as the tool finds it: `>` has emptied it before the run.
+  // so.txt as the tool finds it: `>` has emptied it before the run, or,
+  // on a mount that keeps attributes, empties it only after its name was
+  // looked at.
   const bool console_emptied = !row.streams.append;
-  WriteFileBytes(dir / "so.txt", console_emptied ? "" : kOldConsole);
+  const bool keeping = KeepsAttributes(row.mount);
+  WriteFileBytes(dir / "so.txt",
+                 console_emptied && !keeping ? "" : kOldConsole);
   ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string console_file =
       row.streams.console[0] == '/' ? row.streams.console
                                     : place.path() + "/" + row.streams.console;
+  if (keeping) {
+    LookAt(place.path(), row.words);
+    ChangeThrough(console_file, console_emptied);
+  }
   const std::optional<std::string> console_before =
       RegularFileBytes(console_file);
 
