@@ -12,6 +12,7 @@
 // and empties nothing at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +97,10 @@ struct Effect {
     kStoreNothing,    // a write that stores nothing and reports no error
     kReportAtMost,    // a status whose size is at most `value`
     kReportMore,      // a status whose size is `value` more than it is
+    // As on a FUSE mount that numbers files by path: a status with an
+    // inode number of its own, and a file system query that answers FUSE.
+    kNumberedByPath,
+    kAnswerFuse,
   };
   Kind kind;
   long value = 0;
@@ -112,6 +117,8 @@ constexpr Effect ReportAtMost(long bytes) {
   return {Effect::kReportAtMost, bytes};
 }
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
+constexpr Effect kNumberedByPath{Effect::kNumberedByPath};
+constexpr Effect kAnswerFuse{Effect::kAnswerFuse};
 
 struct Fault {
   Role role;
@@ -201,6 +208,16 @@ const FaultRow kFaultRows[] = {
      ConsoleOn::kTheInput},
     {"ConsoleIsTheOldOutputWhoseNameDidNotResolve", 70000, true,
      {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)}},
+     3, kAnyOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
+    // The same on a mount that numbers files by path, where the open
+    // output and the console agree in their attributes alone: the console
+    // as it is once the banner is in it, not as the run found it.
+    {"ConsoleIsTheOldOutputWhoseNameDidNotResolveOnAPathNumberingMount",
+     70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)},
+      {Role::kOutput, Call::kFreshStatus, kAlways, kNumberedByPath},
+      {Role::kAny, Call::kFileSystem, kAlways, kAnswerFuse}},
      3, kAnyOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
      ConsoleOn::kTheOldOutput},
     // statx refused as such (an old kernel, a sandbox's filter): the plain
@@ -475,8 +492,12 @@ int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
   const Effect* effect =
       of_open_file ? Strike(RoleOf(dirfd), Call::kFreshStatus)
                    : Strike(RoleOfName(path), Call::kFreshStatusByName);
-  return Status(effect, &status->stx_size,
-                [&] { return Real().statx(dirfd, path, flags, mask, status); });
+  const int result = Status(effect, &status->stx_size, [&] {
+    return Real().statx(dirfd, path, flags, mask, status);
+  });
+  constexpr std::uint64_t kAnotherPath = std::uint64_t{1} << 40;
+  if (Is(effect, Effect::kNumberedByPath)) status->stx_ino += kAnotherPath;
+  return result;
 }
 
 int FakeTruncate(int fd, off_t length) {
@@ -504,7 +525,9 @@ int FakeLock(int fd, int operation) {
 int FakeFileSystemStatus(int fd, struct statfs* file_system) {
   const Effect* effect = Strike(RoleOf(fd), Call::kFileSystem);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
-  return Real().fstatfs(fd, file_system);
+  const int result = Real().fstatfs(fd, file_system);
+  if (Is(effect, Effect::kAnswerFuse)) file_system->f_type = FUSE_SUPER_MAGIC;
+  return result;
 }
 
 // A descriptor moved above the standard streams keeps its role.
