@@ -33,8 +33,8 @@ FileIdentity IdentityOfStream(int fd) {
   struct stat status {};
   const bool known = posix::FreshStatus(
       [fd](struct statx* fresh) {
-        return statx(fd, "", posix::kFreshOfOpenFile, posix::kStatusFields,
-                     fresh);
+        return posix::KernelStatx(fd, "", posix::kFreshOfOpenFile,
+                                  posix::kStatusFields, fresh);
       },
       [fd](struct stat* plain) { return fstat(fd, plain); }, &status);
   return known ? posix::IdentityFrom(status, fd) : posix::UnknownIdentity();

@@ -11,7 +11,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,6 +26,15 @@ namespace trovel::platform::posix {
 inline constexpr unsigned int kStatusFields = STATX_BASIC_STATS;
 inline constexpr int kFreshByName = AT_STATX_FORCE_SYNC | AT_NO_AUTOMOUNT;
 inline constexpr int kFreshOfOpenFile = kFreshByName | AT_EMPTY_PATH;
+
+// statx(2) as the kernel's own call. The C library's wrapper stands in for
+// a kernel without statx with fstatat, which cannot force a sync, and so
+// refuses AT_STATX_FORCE_SYNC there (EINVAL); the kernel's call says
+// ENOSYS, which FreshStatus knows.
+inline int KernelStatx(int dirfd, const char* path, int flags,
+                       unsigned int mask, struct statx* status) {
+  return static_cast<int>(syscall(SYS_statx, dirfd, path, flags, mask, status));
+}
 
 // The fields of a statx(2) answer that the platform layer reads, as
 // stat(2) gives them; the device number made as the C library makes it.

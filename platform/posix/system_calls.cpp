@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/fresh_status.h"
+
 namespace trovel::platform::posix {
 namespace {
 
@@ -29,7 +31,7 @@ int DuplicateAbove(int fd, int lowest) {
 constexpr SystemCalls kRealSystemCalls = {
     OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
     AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
-    ::statx,
+    KernelStatx,
 };
 // clang-format on
 
