@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/sshfs_mount.h"
 
 namespace trovel::testing {
 
 // Which mount a row runs on. Those that keep attributes keep them for
-// libfuse's default second, or (Long) for an hour, longer than any row.
+// libfuse's default second, or (Long) for an hour, longer than any row;
+// sshfs (sshfs_mount.h) keeps them as it does by default.
 enum class Mount {
   kNone,
   kPathNumbered,
@@ -38,6 +40,7 @@ enum class Mount {
   kPathNumberedKeepingAttributesLong,
   kPathNumberedIgnoringCaseKeepingAttributes,
   kPathNumberedIgnoringCaseKeepingAttributesLong,
+  kSshfs,
 };
 
 inline bool IgnoresCase(Mount mount) {
@@ -62,7 +65,7 @@ inline std::string KeepingOption(Mount mount) {
 }
 
 inline bool KeepsAttributes(Mount mount) {
-  return !KeepingOption(mount).empty();
+  return !KeepingOption(mount).empty() || mount == Mount::kSshfs;
 }
 
 // Why a path-numbering mount cannot be made here; empty when it can.
@@ -133,6 +136,18 @@ class PathNumberingMount {
   bool mounted_ = false;
 };
 
+// Run as root, sshd serves the files as nobody's: the scratch directory's
+// entries are given to nobody.
+inline void GiveToTheServingUser(const ScratchDirectory& dir) {
+  if (geteuid() != 0) return;
+  for (const std::string& name : dir.Entries()) {
+    EXPECT_EQ(lchown((dir / name).c_str(), SshfsMount::kServingUser,
+                     SshfsMount::kServingGroup),
+              0)
+        << name;
+  }
+}
+
 // Where a row's run is made: the scratch directory itself, or that
 // directory seen through a path-numbering mount (with the reason when
 // there is none here; a mount that fails where it could be made fails the
@@ -145,22 +160,29 @@ class RunPlace {
       why_not_ = std::string(kLinuxOnly) + "FUSE mounts";
       return;
     }
-    why_not_ = WhyNoPathNumberingMount();
+    why_not_ =
+        mount == Mount::kSshfs ? WhyNoSshfs() : WhyNoPathNumberingMount();
     if (!why_not_.empty()) return;
-    mount_.emplace(dir.path(), mount);
-    if (!mount_->mounted()) {
-      why_not_ = "the FUSE file system did not mount";
-      ADD_FAILURE() << why_not_;
+    if (mount == Mount::kSshfs) {
+      GiveToTheServingUser(dir);
+      sshfs_.emplace(dir.path());
+      why_not_ = sshfs_->why_not();
+    } else {
+      mount_.emplace(dir.path(), mount);
+      if (!mount_->mounted()) why_not_ = "the FUSE file system did not mount";
     }
+    if (!why_not_.empty()) ADD_FAILURE() << why_not_;
   }
   const std::string& why_not() const { return why_not_; }
   const std::string& path() const {
-    return mount_ ? mount_->path() : dir_.path();
+    if (mount_) return mount_->path();
+    return sshfs_ ? sshfs_->path() : dir_.path();
   }
 
  private:
   const ScratchDirectory& dir_;
   std::optional<PathNumberingMount> mount_;
+  std::optional<SshfsMount> sshfs_;
   std::string why_not_;
 };
 

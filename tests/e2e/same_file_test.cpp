@@ -79,6 +79,8 @@ const SameFileCase kSameFileCases[] = {
      true,
      kFuseMount,
      Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    // The same through sshfs, from an sshd on 127.0.0.1.
+    {"HardLinkOnSshfs", {"x.001", "hard.txt"}, true, kFuseMount, Mount::kSshfs},
 };
 
 // A name of the run as a path: the scratch directory's files by their
