@@ -162,7 +162,10 @@ bool HeldByAnotherRun(int fd) {
 // fstatfs of an open file on the volume, of either identity) only once the
 // two agree in all else, so a run on a local file system makes no extra
 // call; a query that fails is taken for FUSE. Two distinct files that
-// agree in all of it are refused too: a false match only refuses.
+// agree in all of it are refused too: a false match only refuses. The
+// attributes compared are the file system's own, not the kernel's cache
+// of them (FreshStatusOf): on a mount that keeps attributes, one name
+// would otherwise show the file older than another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
   if (first.volume != second.volume) {
     return false;
