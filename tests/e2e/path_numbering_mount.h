@@ -92,9 +92,11 @@ class PathNumberingMount {
   PathNumberingMount(const std::string& source, Mount mount) {
     std::vector<std::string> words = {TROVEL_TEST_FS};
     if (IgnoresCase(mount)) words.push_back("--ignore-case");
-    if (KeepsAttributes(mount)) words.push_back(KeepingOption(mount));
+    const std::string keeping = KeepingOption(mount);
+    if (!keeping.empty()) words.push_back(keeping);
     words.insert(words.end(), {source, point_.path()});
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_ = fork();
@@ -191,8 +193,10 @@ class RunPlace {
 // showed.
 inline void LookAt(const std::string& directory, const Words& names) {
   for (const std::string& name : names) {
+    std::string path = directory;
+    path.append("/").append(name);
     struct stat status {};
-    (void)stat((directory + "/" + name).c_str(), &status);
+    (void)stat(path.c_str(), &status);
   }
 }
 

@@ -66,6 +66,7 @@ inline pid_t StartChild(const std::vector<std::string>& words, uid_t user,
                         gid_t group, const std::string& log) {
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
+  argv.reserve(copy.size() + 1);
   for (std::string& word : copy) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t pid = fork();
