@@ -135,6 +135,11 @@ const InjectedCallRow kInjectedCallRows[] = {
     {"StatxNotImplementedForTheConsole", {"so.txt"}, "statx", "error=ENOSYS",
      kEveryCall, 0, Bytes(kInputSize), kStatusQueries,
      Console::kAppendedToSoTxt},
+    // The console's status asked again once the banner is in it: one that
+    // fails may be any file of the run, and the run is refused before the
+    // output is created.
+    {"ConsoleStatusFailsAfterTheBanner", {"so.txt"}, "statx", "error=EIO",
+     Call("2"), 3, kNoOutput, kStatusQueries, Console::kAppendedToSoTxt},
     {"StatxNotImplementedConsoleOnTheInput", {"in.txt"}, "statx",
      "error=ENOSYS", kEveryCall, 3, kNoOutput, kStatusQueries, kOnTheInput},
     {"InputStatusFailsAtItsOpen", {"in.txt"}, "statx", "error=EIO",
