@@ -36,6 +36,15 @@ inline int KernelStatx(int dirfd, const char* path, int flags,
   return static_cast<int>(syscall(SYS_statx, dirfd, path, flags, mask, status));
 }
 
+// A time of statx(2) as stat(2) gives it: 64-bit seconds everywhere
+// (_TIME_BITS=64), nanoseconds below a second in the C library's own type.
+inline struct timespec Timespec(const struct statx_timestamp& time) {
+  struct timespec converted {};
+  converted.tv_sec = time.tv_sec;
+  converted.tv_nsec = static_cast<decltype(converted.tv_nsec)>(time.tv_nsec);
+  return converted;
+}
+
 // The fields of a statx(2) answer that the platform layer reads, as
 // stat(2) gives them; the device number made as the C library makes it.
 inline struct stat StatusFromStatx(const struct statx& fresh) {
@@ -47,10 +56,8 @@ inline struct stat StatusFromStatx(const struct statx& fresh) {
   status.st_uid = fresh.stx_uid;
   status.st_gid = fresh.stx_gid;
   status.st_size = static_cast<off_t>(fresh.stx_size);
-  status.st_mtim.tv_sec = fresh.stx_mtime.tv_sec;
-  status.st_mtim.tv_nsec = fresh.stx_mtime.tv_nsec;
-  status.st_ctim.tv_sec = fresh.stx_ctime.tv_sec;
-  status.st_ctim.tv_nsec = fresh.stx_ctime.tv_nsec;
+  status.st_mtim = Timespec(fresh.stx_mtime);
+  status.st_ctim = Timespec(fresh.stx_ctime);
   return status;
 }
 
