@@ -140,6 +140,12 @@ const InjectedCallRow kInjectedCallRows[] = {
     // output is created.
     {"ConsoleStatusFailsAfterTheBanner", {"so.txt"}, "statx", "error=EIO",
      Call("2"), 3, kNoOutput, kStatusQueries, Console::kAppendedToSoTxt},
+    // A console whose status failed at start stays unknown after the
+    // banner, when the input's name did not resolve at the check by name:
+    // the open input may be it.
+    {"ConsoleUnknownAtStartInputNameLost", {"so.txt", "in.txt"}, "statx",
+     "error=ENOENT", Call("1..2"), 3, kNoOutput, kStatusQueries,
+     Console::kAppendedToSoTxt},
     {"StatxNotImplementedConsoleOnTheInput", {"in.txt"}, "statx",
      "error=ENOSYS", kEveryCall, 3, kNoOutput, kStatusQueries, kOnTheInput},
     {"InputStatusFailsAtItsOpen", {"in.txt"}, "statx", "error=EIO",
