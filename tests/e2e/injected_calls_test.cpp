@@ -398,7 +398,7 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
       break;  // the harness's file
   }
   launch.wrapper = TracedBy(dir / "trace");
-  launch.wrapper.insert(launch.wrapper.end(), {"-e", "trace=%%stat,fcntl"});
+  launch.wrapper.insert(launch.wrapper.end(), {"-e", "trace=%%stat,/^fcntl"});
   const Outcome outcome = RunTrovel(launch);
   ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
 
@@ -407,7 +407,8 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
   int in_all = 0;
   bool streams_looked_at = false;
   for (const TracedCall& call : ParseTrace(ReadFileBytes(dir / "trace"))) {
-    streams_looked_at = streams_looked_at || call.name == "fcntl";
+    // fcntl, or fcntl64 on 32-bit processors.
+    streams_looked_at = streams_looked_at || call.name.rfind("fcntl", 0) == 0;
     if (!streams_looked_at || !IsStatusQuery(call.name)) continue;
     ++in_all;
     if (call.name != "statx") continue;
