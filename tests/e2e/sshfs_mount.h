@@ -62,8 +62,9 @@ inline std::string WhyNoSshfs() {
 // Starts `words` as a child that ends with the test process, as the user
 // `user` when that is not -1 (the test runs as root), its output into
 // `log`; the child's pid, or -1.
-inline pid_t StartChild(const std::vector<std::string>& words, uid_t user,
-                        gid_t group, const std::string& log) {
+inline pid_t StartInBackground(const std::vector<std::string>& words,
+                               uid_t user, gid_t group,
+                               const std::string& log) {
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
   argv.reserve(copy.size() + 1);
@@ -77,6 +78,7 @@ inline pid_t StartChild(const std::vector<std::string>& words, uid_t user,
         dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) {
       _exit(127);
     }
+    close_range(STDERR_FILENO + 1, ~0U, 0);  // nothing else of the test's
     if (user != static_cast<uid_t>(-1) &&
         (setgroups(0, nullptr) != 0 || setgid(group) != 0 ||
          setuid(user) != 0)) {
@@ -90,7 +92,7 @@ inline pid_t StartChild(const std::vector<std::string>& words, uid_t user,
   return pid;
 }
 
-// Ends a child that StartChild started and waits for it.
+// Ends a child that StartInBackground started, and waits for it.
 inline void EndChild(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
@@ -128,7 +130,8 @@ inline bool AcceptsConnections(int port) {
 }
 
 inline bool Succeeds(const std::vector<std::string>& words) {
-  const pid_t pid = StartChild(words, static_cast<uid_t>(-1), 0, "/dev/null");
+  const pid_t pid =
+      StartInBackground(words, static_cast<uid_t>(-1), 0, "/dev/null");
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
@@ -142,22 +145,23 @@ class SshfsMount {
     const bool root = geteuid() == 0;
     const uid_t user = root ? kServingUser : static_cast<uid_t>(-1);
     const passwd* const account = getpwuid(root ? kServingUser : geteuid());
-    const int port = FreeLoopbackPort();
-    if (account == nullptr || port == 0 || !MakeKeys(root)) {
-      why_not_ = "no account, port or keys for sshd";
+    if (account == nullptr || !MakeKeys(root)) {
+      why_not_ = "no account or keys for sshd";
       return;
     }
-    WriteFileBytes(keys_ / "sshd_config", SshdConfig(port));
-    sshd_ = StartChild({SshdProgram(), "-D", "-e", "-f", keys_ / "sshd_config"},
-                       user, kServingGroup, keys_ / "sshd.log");
-    if (!WaitFor([&] { return AcceptsConnections(port) || SshdEnded(); }) ||
-        sshd_ended_) {
+    // A port found free can be taken by another program before sshd binds
+    // it: a few tries.
+    int port = 0;
+    for (int tries = 0; tries < 3 && port == 0; ++tries) {
+      port = StartSshd(user);
+    }
+    if (port == 0) {
       why_not_ = "sshd did not start: " + ReadFileBytes(keys_ / "sshd.log");
       return;
     }
     const std::string login =
         std::string(account->pw_name) + "@127.0.0.1:" + source;
-    sshfs_ = StartChild(
+    sshfs_ = StartInBackground(
         {SshfsProgram(), "-f", "-p", std::to_string(port), "-F", "/dev/null",
          "-o",
          "IdentityFile=" + keys_ / "user_key" +
@@ -189,6 +193,24 @@ class SshfsMount {
   static constexpr gid_t kServingGroup = 65534;  // nogroup
 
  private:
+  // sshd on a free port, as `user`; the port, or 0 when it did not start.
+  int StartSshd(uid_t user) {
+    const int port = FreeLoopbackPort();
+    if (port == 0) return 0;
+    WriteFileBytes(keys_ / "sshd_config", SshdConfig(port));
+    sshd_ended_ = false;
+    sshd_ = StartInBackground(
+        {SshdProgram(), "-D", "-e", "-f", keys_ / "sshd_config"}, user,
+        kServingGroup, keys_ / "sshd.log");
+    const bool listening =
+        WaitFor([&] { return AcceptsConnections(port) || SshdEnded(); }) &&
+        !sshd_ended_;
+    if (listening) return port;
+    if (!sshd_ended_) EndChild(sshd_);
+    sshd_ended_ = true;
+    return 0;
+  }
+
   bool MakeKeys(bool root) {
     for (const char* key : {"host_key", "user_key"}) {
       if (!Succeeds({KeygenProgram(), "-q", "-t", "ed25519", "-N", "", "-f",
