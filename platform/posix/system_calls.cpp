@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "platform/posix/fresh_status.h"
+
 namespace trovel::platform::posix {
 namespace {
 
@@ -25,10 +27,13 @@ int DuplicateAbove(int fd, int lowest) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
 }
 
+// clang-format off
 constexpr SystemCalls kRealSystemCalls = {
     OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
     AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
+    KernelStatx,
 };
+// clang-format on
 
 // Initialised from constants before any code runs: no guard on each use.
 SystemCalls active_system_calls = kRealSystemCalls;

@@ -18,6 +18,8 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
+//   standard_streams_test.cpp           refusals with standard input on a
+//                                       file of the caller's (`0<> file`)
 // A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.
