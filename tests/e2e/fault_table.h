@@ -16,6 +16,9 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
+//   check_test.cpp                      --check: system calls failed by
+//                                       strace on a judged file
+//                                       (InjectedCheckCalls)
 // A row that acts while the tool runs (feeds or closes a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h). Every row is checked by the one run
