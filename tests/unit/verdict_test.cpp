@@ -200,11 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
     [](const auto& test) { return std::string(test.param.title); });
 
-// Blocks may end anywhere, inside a UTF-8 sequence too: the verdict and
-// every reading's cost are those of the whole text added at once.
+// Blocks may end anywhere, inside a UTF-8 sequence and a window of the
+// mix check too: the verdict and every reading's cost are those of the
+// whole text added at once.
 TEST(TextJudgeTest, BlocksMayEndAnywhere) {
-  for (const Bytes& text :
-       {Bytes(kSampleLetter866), Bytes("\xEF\xBB\xBF") + kSaying}) {
+  const Bytes sample = kSampleLetter866;
+  const Bytes saying = "\xEF\xBB\xBF" + kSaying;
+  for (const Bytes& text : {sample + sample + sample,
+                            saying + kSaying + kSaying + kSaying + kSaying}) {
     TextJudge whole;
     whole.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
