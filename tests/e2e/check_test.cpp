@@ -44,7 +44,7 @@ Outcome CheckIn(const ScratchDirectory& dir, const Words& words) {
   const std::vector<std::string> before = dir.Entries();
   Words all = {"--check"};
   all.insert(all.end(), words.begin(), words.end());
-  const Outcome outcome = RunTrovel({all, dir.path()});
+  Outcome outcome = RunTrovel({all, dir.path()});
   EXPECT_EQ(dir.Entries(), before);
   return outcome;
 }

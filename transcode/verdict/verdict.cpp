@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #include "transcode/code_pages.h"
 #include "transcode/verdict/model_tables.h"
@@ -144,20 +145,21 @@ TextJudge::Costs StepCosts(const Previous& previous, const Reading& next) {
 // The single-byte readings depend on the byte before alone, so the cost of
 // every pair of bytes in all of them is kept once worked out: a lane for
 // each reading's two costs (noise has no letters, so one), added up a
-// vector at a time, which reads text at the speed of memory.
-constexpr std::size_t kLanes = 32;
-constexpr std::size_t kNoiseLane = 2 * TextJudge::kNoise;
+// vector at a time (bench/RESULTS.md has the speed).
+constexpr std::size_t kLanes = 24;
+constexpr std::size_t kNoiseLane = 2 * std::size_t{TextJudge::kNoise};
 static_assert(kNoiseLane < kLanes, "a lane for every cost");
 
 // The compiler's vector type of 16 bytes: one instruction where the
 // processor has vectors (SSE2, NEON), plain integer code where it has none.
 using Vector = std::uint16_t __attribute__((vector_size(16)));
 constexpr std::size_t kLanesPerVector = sizeof(Vector) / sizeof(std::uint16_t);
-// The vectors of lanes that the readings use.
+// The vectors of lanes that the readings use: all of them.
 constexpr std::size_t kSummedVectors = kNoiseLane / kLanesPerVector + 1;
+static_assert(kSummedVectors * kLanesPerVector == kLanes, "no vector unused");
 
-// One line of memory for each pair of bytes.
-struct alignas(64) PairCosts {
+// The costs of one pair of bytes in every single-byte reading.
+struct PairCosts {
   Vector part[kLanes / kLanesPerVector];
 
   void SetLane(std::size_t lane, std::uint16_t value) {
@@ -183,7 +185,7 @@ PairCosts CostsOfPair(std::uint8_t previous, std::uint8_t byte) {
     const TextJudge::Costs step = StepCosts(After(kByteReadingsOf[r][previous]),
                                             kByteReadingsOf[r][byte]);
     pair.SetLane(2 * r, static_cast<std::uint16_t>(step.mixed_case));
-    if (2 * r + 1 < kLanes && r != TextJudge::kNoise) {
+    if (r != TextJudge::kNoise) {
       pair.SetLane(2 * r + 1, static_cast<std::uint16_t>(step.capitals));
     }
   }
@@ -191,29 +193,48 @@ PairCosts CostsOfPair(std::uint8_t previous, std::uint8_t byte) {
 }
 
 // Worked out on first use, once for the whole process: a text meets a few
-// thousand of the 65536 pairs. The last lane, which no reading uses, marks
-// a pair worked out, in the line of memory that is read anyway.
-constexpr std::size_t kKnownLane = kLanes - 1;
-static_assert(kNoiseLane < kKnownLane, "a lane left for the mark");
-
+// thousand of the 65536 pairs. The cache is taken from the heap when a text
+// is first judged, so that the conversion, which never judges, carries none
+// of it; the pages it never writes cost no memory.
 class PairCostCache {
  public:
+  bool Knows(std::uint8_t previous, std::uint8_t byte) const {
+    const std::size_t pair = Index(previous, byte);
+    return (known_[pair / 64] >> (pair % 64) & 1) != 0;
+  }
+
   const PairCosts& Of(std::uint8_t previous, std::uint8_t byte) const {
-    return costs_[std::size_t{previous} << 8 | byte];
+    return costs_[Index(previous, byte)];
   }
 
   void WorkOut(std::uint8_t previous, std::uint8_t byte) {
-    PairCosts& pair = costs_[std::size_t{previous} << 8 | byte];
-    pair = CostsOfPair(previous, byte);
-    pair.SetLane(kKnownLane, 1);
+    const std::size_t pair = Index(previous, byte);
+    costs_[pair] = CostsOfPair(previous, byte);
+    known_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+  }
+
+  // The cache, or nullptr when there is no memory for it.
+  static PairCostCache* Made() {
+    auto* const cache = new (std::nothrow) PairCostCache;
+    if (cache != nullptr) {
+      std::fill(std::begin(cache->known_), std::end(cache->known_), 0);
+    }
+    return cache;
   }
 
  private:
-  PairCosts costs_[65536] = {};
+  PairCostCache() = default;  // only through Made(): on the heap
+
+  static std::size_t Index(std::uint8_t previous, std::uint8_t byte) {
+    return std::size_t{previous} << 8 | byte;
+  }
+
+  std::uint64_t known_[65536 / 64];
+  PairCosts costs_[65536];  // each written before it is read
 };
 
-PairCostCache& Pairs() {
-  static PairCostCache cache;
+PairCostCache* Pairs() {
+  static PairCostCache* const cache = PairCostCache::Made();
   return cache;
 }
 
@@ -231,11 +252,8 @@ PairCostCache& Pairs() {
   Vector second = total->part[1];
   Vector third = total->part[2];
   std::size_t i = 0;
-  for (; i < count; ++i) {
+  for (; i < count && pairs.Knows(previous, bytes[i]); ++i) {
     const PairCosts& pair = pairs.Of(previous, bytes[i]);
-    if (pair.Lane(kKnownLane) == 0) {
-      break;
-    }
     first += pair.part[0];
     second += pair.part[1];
     third += pair.part[2];
@@ -243,6 +261,19 @@ PairCostCache& Pairs() {
   }
   *total = {{first, second, third}};
   return i;
+}
+
+// Without memory for the cache, each pair is worked out where it stands:
+// the same costs, slower.
+void SumOfPairsUncached(std::uint8_t previous, const std::uint8_t* bytes,
+                        std::size_t count, LaneSums* total) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const PairCosts pair = CostsOfPair(previous, bytes[i]);
+    for (std::size_t v = 0; v < kSummedVectors; ++v) {
+      total->part[v] += pair.part[v];
+    }
+    previous = bytes[i];
+  }
 }
 
 constexpr std::size_t kBytesPerSum = 65535 / kMaxStepCost;
@@ -356,7 +387,7 @@ void TextJudge::Add(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void TextJudge::AddSpan(const std::uint8_t* bytes, std::size_t count) {
-  PairCostCache& pairs = Pairs();
+  PairCostCache* const pairs = Pairs();
   std::uint64_t upper = 0;
   for (std::size_t i = 0; i < count; ++i) {
     upper += bytes[i] >> 7;
@@ -366,17 +397,18 @@ void TextJudge::AddSpan(const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t done = 0; done < count;) {
     const std::size_t run = std::min(count - done, kBytesPerSum);
     LaneSums sums{};
-    for (std::size_t summed = 0; summed < run;) {
-      const std::size_t added = SumOfKnownPairs(
-          pairs, previous, bytes + done + summed, run - summed, &sums);
-      if (added > 0) {
-        previous = bytes[done + summed + added - 1];
-      }
-      summed += added;
+    if (pairs == nullptr) {
+      SumOfPairsUncached(previous, bytes + done, run, &sums);
+    }
+    for (std::size_t summed = pairs == nullptr ? run : 0; summed < run;) {
+      summed += SumOfKnownPairs(*pairs, previous, bytes + done + summed,
+                                run - summed, &sums);
+      previous = summed > 0 ? bytes[done + summed - 1] : previous;
       if (summed < run) {
-        pairs.WorkOut(previous, bytes[done + summed]);
+        pairs->WorkOut(previous, bytes[done + summed]);
       }
     }
+    previous = bytes[done + run - 1];
     for (std::size_t r = 0; r < kByteReadings; ++r) {
       costs_[r].mixed_case += sums.Lane(2 * r);
       costs_[r].capitals += sums.Lane(r == kNoise ? 2 * r : 2 * r + 1);

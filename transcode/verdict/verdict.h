@@ -18,7 +18,10 @@
 //
 // Reading policy: the whole file, every byte of it. A file judged by a
 // prefix could hold another code page further on, and the in-place mode
-// would then convert that part wrongly.
+// would then convert that part wrongly. A mode that converts what it
+// judged should judge the very blocks it converts (Add each block as it
+// is read), so that a file changed between a check and a conversion is
+// never converted on a stale verdict.
 #ifndef TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 #define TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 
