@@ -273,7 +273,9 @@ TEST(TextJudgeTest, Utf8AtTheEdgesOfItsLengths) {
       "\xF4\x8F\xBF\xBF",  // U+10FFFF, the greatest
   };
   for (const Bytes& sign : edges) {
-    EXPECT_EQ(Judge(kSaying + " " + sign + "."), Verdict::kUtf8) << sign;
+    Bytes text = kSaying;
+    text.append(" ").append(sign).append(".");
+    EXPECT_EQ(Judge(text), Verdict::kUtf8) << sign;
   }
 }
 
