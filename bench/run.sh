@@ -12,6 +12,8 @@
 #   bench/run.sh --large 268435456   # 64 KiB and 256 MiB, 3 rounds
 #
 # Neither the tests nor CI run this: its figures depend on the machine.
+# The verdict of --check has a script of its own, bench/check_corpus.py,
+# whose section of bench/RESULTS.md this one keeps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -85,6 +87,12 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
+# The section of bench/check_corpus.py (the verdict of --check) stays.
+if grep -q '^## Which code page' bench/RESULTS.md; then
+  echo >>"$bin/RESULTS.md"
+  awk '/^## /{keep = /^## Which code page/} keep' bench/RESULTS.md \
+    >>"$bin/RESULTS.md"
+fi
 # The counts of bench/count.sh, the last section, stay.
 if grep -q '^## Instructions a byte of whole runs$' bench/RESULTS.md; then
   echo >>"$bin/RESULTS.md"

@@ -20,6 +20,9 @@
 //   load_test.cpp                       two runs on one output
 //   standard_streams_test.cpp           refusals with standard input on a
 //                                       file of the caller's (`0<> file`)
+//   check_test.cpp                      --check: system calls failed by
+//                                       strace on a judged file
+//                                       (InjectedCheckCalls)
 // A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.

@@ -58,21 +58,21 @@ TEST_P(UsageScreenTest, ShowsTheUsageTextTouchesNoFileAndExits255) {
 INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest, RowsOf(kUsageRows),
                          RowTitle());
 
-// --help, -h and --version, as the exact first word: the banner and the
-// usage text, or the banner alone, and exit code 0. Later words are
-// ignored, even one that names a file to convert or holds a '?'.
+// --help, -h and --version, as the exact first word: the banner, the usage
+// text and the batch modes, or the banner alone, and exit code 0. Later words
+// are ignored, even one that names a file to convert or holds a '?'.
 struct InfoRow {
   std::string title;
   Words words;
-  const char* tail;  // the screen after the banner
+  std::string tail;  // the screen after the banner
 };
 
 const InfoRow kInfoRows[] = {
-    {"Help", {"--help"}, kUsageScreenTail},
-    {"ShortHelp", {"-h"}, kUsageScreenTail},
+    {"Help", {"--help"}, kHelpScreenTail},
+    {"ShortHelp", {"-h"}, kHelpScreenTail},
     {"Version", {"--version"}, ""},
-    {"HelpWithMoreWords", {"--help", "a.txt", "/BACK"}, kUsageScreenTail},
-    {"ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kUsageScreenTail},
+    {"HelpWithMoreWords", {"--help", "a.txt", "/BACK"}, kHelpScreenTail},
+    {"ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kHelpScreenTail},
     {"VersionWithMoreWords", {"--version", "a.txt", "b.txt"}, ""},
     {"VersionAfterAnEmptyWord", {"", "--version"}, ""},
 };
