@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -34,11 +35,21 @@ constexpr std::int64_t kNoiseHandicap = kVerdictMargin;
 // anything else: the chance that a Russian text in 866 or 1251 is valid
 // UTF-8 falls with every letter.
 constexpr std::int64_t kValidUtf8Bonus = Bits(16);
-// A mix: the text is judged in windows of this many bytes, and a window
-// that reads clearly as another group than the whole text (by this
-// margin) makes the verdict unsure.
-constexpr std::uint32_t kWindowBytes = 512;
-constexpr std::int64_t kWindowMargin = Bits(256);
+// A mix: a stretch of the text, of any length, that reads as another
+// group than the whole text by this much (and the handicap of that group)
+// makes the verdict unsure.
+constexpr std::int64_t kStretchMargin = Bits(256);
+// The model judges all of the first 64 KiB, and beyond them the windows
+// that the quick look does not find like the text.
+constexpr std::uint64_t kWindowsAlwaysJudged = 65536 / 512;
+// A window like the text shows at most this many signs of another code
+// page: bytes above 0x7F outside the letters of the text's (box drawing,
+// signs), letters that read as capitals inside words, and the like.
+constexpr unsigned kForeignSignsInAWindow = 8;
+// A window like the text with this many lower-case letters of it reads
+// clearly as the text: were the whole text later found in another group,
+// the verdict would be unsure.
+constexpr unsigned kLettersOfAClearWindow = 64;
 
 constexpr Reading kNoiseByte = {model::kNoise, 0, model::kNoiseCost,
                                 model::kNoBoxCharacter};
@@ -278,65 +289,268 @@ void SumOfPairsUncached(std::uint8_t previous, const std::uint8_t* bytes,
 
 constexpr std::size_t kBytesPerSum = 65535 / kMaxStepCost;
 
-// The readings that stand for one verdict, or for none.
+// The sums of the pair costs of `count` bytes (at most kBytesPerSum) after
+// `previous`.
+LaneSums SumOfPairs(std::uint8_t previous, const std::uint8_t* bytes,
+                    std::size_t count) {
+  PairCostCache* const pairs = Pairs();
+  LaneSums sums{};
+  if (pairs == nullptr) {
+    SumOfPairsUncached(previous, bytes, count, &sums);
+    return sums;
+  }
+  for (std::size_t summed = 0; summed < count;) {
+    summed += SumOfKnownPairs(*pairs, previous, bytes + summed, count - summed,
+                              &sums);
+    previous = summed > 0 ? bytes[summed - 1] : previous;
+    if (summed < count) {
+      pairs->WorkOut(previous, bytes[summed]);
+    }
+  }
+  return sums;
+}
+
 enum Group : std::uint8_t {
   kGroup866,
   kGroup1251,
-  kGroupOtherCodePage,  // converted twice, KOI8-R, ISO-8859-5, MacCyrillic
+  kGroupOtherCodePage,  // converted twice, KOI8-R, ISO-8859-5
+  kGroupMacCyrillic,
   kGroupNoise,
   kGroupUtf8,
-  kGroups
+  kGroups,
+  kNoGroup = kGroups
 };
 constexpr std::int64_t kNoCost = std::numeric_limits<std::int64_t>::max();
 
-struct GroupCosts {
-  std::int64_t of[kGroups];
-};
-
+using GroupCosts = std::int64_t[kGroups];
 using ReadingCosts = TextJudge::Costs[TextJudge::kReadings];
 
-std::uint64_t Cheaper(const TextJudge::Costs& costs) {
-  return std::min(costs.mixed_case, costs.capitals);
+constexpr std::int64_t HandicapOf(std::size_t group) {
+  return group == kGroupMacCyrillic ? kMacCyrillicHandicap
+         : group == kGroupNoise     ? kNoiseHandicap
+                                    : 0;
 }
 
-GroupCosts GroupsOf(const ReadingCosts& costs, const ReadingCosts& start,
-                    bool utf8_counts) {
+std::int64_t Cheaper(const TextJudge::Costs& costs) {
+  return static_cast<std::int64_t>(std::min(costs.mixed_case, costs.capitals));
+}
+
+// Each group's cost: its cheapest reading's. Without `utf8_counts`, the
+// UTF-8 reading has no cost: it is no reading of these bytes.
+void GroupsOf(const ReadingCosts& costs, bool utf8_counts, GroupCosts* groups) {
   std::int64_t c[TextJudge::kReadings];
   for (std::size_t i = 0; i < TextJudge::kReadings; ++i) {
-    c[i] = static_cast<std::int64_t>(
-        Cheaper({costs[i].mixed_case - start[i].mixed_case,
-                 costs[i].capitals - start[i].capitals}));
+    c[i] = Cheaper(costs[i]);
   }
-  GroupCosts groups{};
-  groups.of[kGroup866] =
-      std::min(c[TextJudge::k866], c[TextJudge::k866AsWritten]);
-  groups.of[kGroup1251] =
-      std::min(c[TextJudge::k1251], c[TextJudge::k1251AsWritten]);
-  groups.of[kGroupOtherCodePage] = std::min(
+  GroupCosts& g = *groups;
+  g[kGroup866] = std::min(c[TextJudge::k866], c[TextJudge::k866AsWritten]);
+  g[kGroup1251] = std::min(c[TextJudge::k1251], c[TextJudge::k1251AsWritten]);
+  g[kGroupOtherCodePage] = std::min(
       {c[TextJudge::k1251ThroughDos2Win], c[TextJudge::k866ThroughWin2Dos],
-       c[TextJudge::kKoi8R], c[TextJudge::kIso8859_5],
-       c[TextJudge::kMacCyrillic] + kMacCyrillicHandicap});
-  groups.of[kGroupNoise] = c[TextJudge::kNoise] + kNoiseHandicap;
-  groups.of[kGroupUtf8] =
-      utf8_counts ? c[TextJudge::kUtf8] - kValidUtf8Bonus : kNoCost;
-  return groups;
+       c[TextJudge::kKoi8R], c[TextJudge::kIso8859_5]});
+  g[kGroupMacCyrillic] = c[TextJudge::kMacCyrillic];
+  g[kGroupNoise] = c[TextJudge::kNoise];
+  g[kGroupUtf8] = utf8_counts ? c[TextJudge::kUtf8] : kNoCost;
 }
 
-// The group that is cheaper than every other by `margin`, or kGroups.
+// The group that is cheaper than every other by `margin` (and the other's
+// handicap less its own), or kNoGroup.
 Group ClearWinner(const GroupCosts& groups, std::int64_t margin) {
-  const auto* const best =
-      std::min_element(std::begin(groups.of), std::end(groups.of));
-  const auto winner = static_cast<Group>(best - std::begin(groups.of));
+  std::int64_t handicapped[kGroups];
   for (std::size_t g = 0; g < kGroups; ++g) {
-    if (g != winner && groups.of[g] != kNoCost &&
-        groups.of[g] - *best < margin) {
-      return kGroups;
+    handicapped[g] = groups[g] == kNoCost ? kNoCost : groups[g] + HandicapOf(g);
+  }
+  const auto* const best =
+      std::min_element(std::begin(handicapped), std::end(handicapped));
+  const auto winner = static_cast<Group>(best - std::begin(handicapped));
+  for (std::size_t g = 0; g < kGroups; ++g) {
+    if (g != winner && handicapped[g] != kNoCost &&
+        handicapped[g] - *best < margin) {
+      return kNoGroup;
     }
   }
   return winner;
 }
 
-constexpr ReadingCosts kNoStart = {};
+constexpr std::uint8_t Bit(std::size_t group) {
+  return static_cast<std::uint8_t>(1u << group);
+}
+constexpr std::uint8_t kRussianCodePages = Bit(kGroup866) | Bit(kGroup1251);
+
+// --- The quick look ----------------------------------------------------
+
+// Bytes in the compiler's vectors of 16: one instruction where the
+// processor has vectors, plain integer code where it has none. Every
+// operation stays within its byte, so the byte order does not matter.
+using ByteVector = std::uint8_t __attribute__((vector_size(16)));
+using SignedByteVector = std::int8_t __attribute__((vector_size(16)));
+constexpr std::size_t kVectorBytes = sizeof(ByteVector);
+
+ByteVector LoadVector(const std::uint8_t* at) {
+  ByteVector bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+// The sum of the lanes, each at most 255, as whole words: the same on
+// every byte order.
+unsigned SumOfLanes(ByteVector lanes) {
+  std::uint64_t words[2];
+  std::memcpy(words, &lanes, sizeof words);
+  unsigned sum = 0;
+  for (std::uint64_t word : words) {
+    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FF;
+    word = (word & kEven) + (word >> 8 & kEven);  // four sums of two
+    sum += static_cast<unsigned>((word * 0x0001000100010001) >> 48);
+  }
+  return sum;
+}
+
+// All lanes of `byte`.
+constexpr ByteVector Splat(std::uint8_t byte) { return ByteVector{} + byte; }
+
+// The bytes with bit 7 flipped, as signed numbers: the bytes from 0x80 are
+// then 0 to 127 in their order, below them every byte of ASCII.
+SignedByteVector Flipped(ByteVector bytes) {
+  return (SignedByteVector)(bytes ^ Splat(0x80));
+}
+
+// Every bit set in the lanes at `from` (0x80 or above) or above.
+ByteVector From(SignedByteVector flipped, std::uint8_t from) {
+  return (ByteVector)(flipped >
+                      (SignedByteVector)Splat(
+                          static_cast<std::uint8_t>((from ^ 0x80) - 1)));
+}
+
+// What the quick look counts in a window: its letters of the text's code
+// page, and the signs that bytes of another stand there.
+struct QuickLook {
+  unsigned letters = 0;
+  unsigned foreign = 0;
+};
+
+// Counts a byte of the tail in the first lane.
+void CountOne(ByteVector* lanes, bool counted) {
+  (*lanes)[0] = static_cast<std::uint8_t>((*lanes)[0] + (counted ? 1 : 0));
+}
+
+// The window's vectors and the vectors of the bytes before each lane: the
+// first of those starts with `before`, the byte before the window. The
+// rest of the window, under a vector, is counted by `tail` a byte at a
+// time. A window is at most 32 vectors, so no lane passes 255.
+template <typename Vectors, typename Tail>
+void EachVector(const std::uint8_t* window, std::size_t count,
+                std::uint8_t before, Vectors vectors, Tail tail) {
+  std::size_t i = 0;
+  if (count >= kVectorBytes) {
+    std::uint8_t first[kVectorBytes];
+    first[0] = before;
+    std::memcpy(first + 1, window, kVectorBytes - 1);
+    vectors(LoadVector(window), LoadVector(first));
+    for (i = kVectorBytes; count - i >= kVectorBytes; i += kVectorBytes) {
+      vectors(LoadVector(window + i), LoadVector(window + i - 1));
+    }
+  }
+  for (; i < count; ++i) {
+    tail(window[i], i == 0 ? before : window[i - 1]);
+  }
+}
+
+// 866: its letters at 0x80 to 0xAF and 0xE0 to 0xF1; anything else above
+// 0x7F (box drawing, signs) is what another code page writes its letters
+// with: 1251 and KOI8-R at 0xC0 to 0xFF, ISO-8859-5 at 0xB0 to 0xEF,
+// UTF-8 at 0xD0 and 0xD1, a text converted twice at 0xB0 to 0xDF.
+QuickLook LookAs866(const std::uint8_t* window, std::size_t count,
+                    std::uint8_t before) {
+  ByteVector upper = {}, box_on = {}, box_off = {}, signs = {};
+  EachVector(
+      window, count, before,
+      [&](ByteVector bytes, ByteVector /*before*/) {
+        const SignedByteVector f = Flipped(bytes);
+        upper -= From(f, 0x80);
+        box_on -= From(f, 0xB0);
+        box_off -= From(f, 0xE0);
+        signs -= From(f, 0xF2);
+      },
+      [&](std::uint8_t byte, std::uint8_t /*before*/) {
+        CountOne(&upper, byte >= 0x80);
+        CountOne(&box_on, byte >= 0xB0);
+        CountOne(&box_off, byte >= 0xE0);
+        CountOne(&signs, byte >= 0xF2);
+      });
+  const unsigned foreign =
+      SumOfLanes(box_on) - SumOfLanes(box_off) + SumOfLanes(signs);
+  return {SumOfLanes(upper) - foreign, foreign};
+}
+
+// The excess of the odd bytes over the even ones.
+unsigned OddExcess(ByteVector odd, ByteVector even) {
+  const unsigned odd_count = SumOfLanes(odd);
+  const unsigned even_count = SumOfLanes(even);
+  return odd_count > even_count ? odd_count - even_count : 0;
+}
+
+// 1251: its letters from 0xC0, capitals below 0xE0; signs and Yo below
+// 0xC0. Where another code page writes its letters there as well, they
+// read as capitals after lower-case letters (ISO-8859-5's lower case, the
+// capitals of KOI8-R words), or fall on the odd bytes of the rows 0xC0 and
+// 0xE0, where 1251 has more of its letters on the even ones (a, v, i, o)
+// and KOI8-R more on the odd ones (a, e, i, o): its lower case in the row
+// of 1251's capitals, its capitals in the row of 1251's lower case. Each
+// row is weighed on its own, so that the many lower-case letters of 1251
+// in a window hide no capitals of the wrong parity.
+QuickLook LookAs1251(const std::uint8_t* window, std::size_t count,
+                     std::uint8_t before) {
+  ByteVector upper = {}, letters = {}, capitals_after_lower = {};
+  ByteVector odd_capitals = {}, even_capitals = {}, odd_lower = {},
+             even_lower = {};
+  EachVector(
+      window, count, before,
+      [&](ByteVector bytes, ByteVector previous) {
+        const SignedByteVector f = Flipped(bytes);
+        const ByteVector letter = From(f, 0xC0);
+        const ByteVector lower = From(f, 0xE0);
+        const ByteVector capital = letter & ~lower;
+        const ByteVector first_half = (ByteVector)((bytes & Splat(0x10)) == 0);
+        const ByteVector odd = (ByteVector)((bytes & Splat(1)) != 0);
+        upper -= From(f, 0x80);
+        letters -= letter;
+        capitals_after_lower -= capital & From(Flipped(previous), 0xE0);
+        odd_capitals -= capital & first_half & odd;
+        even_capitals -= capital & first_half & ~odd;
+        odd_lower -= lower & first_half & odd;
+        even_lower -= lower & first_half & ~odd;
+      },
+      [&](std::uint8_t byte, std::uint8_t previous) {
+        const bool capital = byte >= 0xC0 && byte < 0xE0;
+        const bool first_half = (byte & 0x10) == 0;
+        const bool odd = (byte & 1) != 0;
+        CountOne(&upper, byte >= 0x80);
+        CountOne(&letters, byte >= 0xC0);
+        CountOne(&capitals_after_lower, capital && previous >= 0xE0);
+        CountOne(&odd_capitals, capital && first_half && odd);
+        CountOne(&even_capitals, capital && first_half && !odd);
+        CountOne(&odd_lower, byte >= 0xE0 && first_half && odd);
+        CountOne(&even_lower, byte >= 0xE0 && first_half && !odd);
+      });
+  const unsigned letter_count = SumOfLanes(letters);
+  return {letter_count, SumOfLanes(upper) - letter_count +
+                            SumOfLanes(capitals_after_lower) +
+                            OddExcess(odd_capitals, even_capitals) +
+                            OddExcess(odd_lower, even_lower)};
+}
+
+bool AnyUpperByte(const std::uint8_t* window, std::size_t count) {
+  ByteVector any = {};
+  std::size_t i = 0;
+  for (; count - i >= kVectorBytes; i += kVectorBytes) {
+    any |= LoadVector(window + i);
+  }
+  for (; i < count; ++i) {
+    any[0] = static_cast<std::uint8_t>(any[0] | window[i]);
+  }
+  return SumOfLanes(any & Splat(0x80)) != 0;
+}
 
 }  // namespace
 
@@ -357,65 +571,159 @@ std::string_view VerdictName(Verdict verdict) {
 }
 
 std::uint64_t TextJudge::CostOf(Reading reading) const {
-  return Cheaper(costs_[reading]);
+  if (window_bytes_ > 0) {
+    TextJudge whole = *this;
+    whole.TakeWindow(whole.window_, whole.window_bytes_);
+    return static_cast<std::uint64_t>(Cheaper(whole.costs_[reading]));
+  }
+  return static_cast<std::uint64_t>(Cheaper(costs_[reading]));
 }
 
 // Before the first byte a text is as after a line end.
-TextJudge::TextJudge() : previous_byte_('\n') {
+TextJudge::TextJudge() : text_group_(kNoGroup), previous_byte_('\n') {
   const Previous start = After(kByteReadingsOf[k866]['\n']);
   utf8_.previous_symbol = start.symbol;
   utf8_.previous_case_context = start.case_context;
   utf8_.previous_box = start.box;
 }
 
-// Windows of a fixed number of bytes: each ends a span.
+// Whole windows where the block holds them, the rest kept until its window
+// is whole.
 void TextJudge::Add(const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const std::size_t span =
-        std::min<std::size_t>(count, kWindowBytes - window_bytes_);
-    AddSpan(bytes, span);
-    if (utf8_.valid) {
-      AddUtf8(bytes, span);
+  while (count > 0 && !settled_) {
+    if (window_bytes_ == 0 && count >= kWindowBytes) {
+      TakeWindow(bytes, kWindowBytes);
+      bytes += kWindowBytes;
+      count -= kWindowBytes;
+      continue;
     }
-    bytes += span;
-    count -= span;
-    window_bytes_ += static_cast<std::uint32_t>(span);
+    const std::size_t part = std::min(count, kWindowBytes - window_bytes_);
+    std::memcpy(window_ + window_bytes_, bytes, part);
+    window_bytes_ = static_cast<std::uint16_t>(window_bytes_ + part);
+    bytes += part;
+    count -= part;
     if (window_bytes_ == kWindowBytes) {
-      CloseWindow();
+      TakeWindow(window_, kWindowBytes);
+      window_bytes_ = 0;
     }
   }
 }
 
-void TextJudge::AddSpan(const std::uint8_t* bytes, std::size_t count) {
-  PairCostCache* const pairs = Pairs();
-  std::uint64_t upper = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    upper += bytes[i] >> 7;
-  }
-  upper_bytes_ += upper;
-  std::uint8_t previous = previous_byte_;
-  for (std::size_t done = 0; done < count;) {
-    const std::size_t run = std::min(count - done, kBytesPerSum);
-    LaneSums sums{};
-    if (pairs == nullptr) {
-      SumOfPairsUncached(previous, bytes + done, run, &sums);
+// A window (or the last part of the text): judged by the model in units of
+// kBytesPerSum, or passed by the quick look.
+void TextJudge::TakeWindow(const std::uint8_t* window, std::size_t count) {
+  if (windows_taken_ < kWindowsAlwaysJudged ||
+      !LooksLikeTheText(window, count)) {
+    for (std::size_t done = 0; done < count; done += kBytesPerSum) {
+      JudgeUnit(window + done, std::min(kBytesPerSum, count - done));
     }
-    for (std::size_t summed = pairs == nullptr ? run : 0; summed < run;) {
-      summed += SumOfKnownPairs(*pairs, previous, bytes + done + summed,
-                                run - summed, &sums);
-      previous = summed > 0 ? bytes[done + summed - 1] : previous;
-      if (summed < run) {
-        pairs->WorkOut(previous, bytes[done + summed]);
+    Reconsider();
+  }
+  previous_byte_ = window[count - 1];
+  ++windows_taken_;
+}
+
+// The quick look: true for a window that needs no model. It keeps what the
+// model needs of the bytes it passes: whether UTF-8 stays valid.
+bool TextJudge::LooksLikeTheText(const std::uint8_t* window,
+                                 std::size_t count) {
+  QuickLook look;
+  switch (text_group_) {
+    case kGroup866:
+      look = LookAs866(window, count, previous_byte_);
+      break;
+    case kGroup1251:
+      look = LookAs1251(window, count, previous_byte_);
+      break;
+    case kGroupUtf8: {
+      Utf8Reading decoder = utf8_;
+      if (!decoder.TakeAll(window, count)) {
+        return false;
+      }
+      utf8_ = decoder;
+      ClearStretches(false);
+      return true;
+    }
+    default:
+      // Not yet clearly in one code page: only bytes of ASCII pass.
+      return !AnyUpperByte(window, count) && utf8_.continuations_left == 0;
+  }
+  Utf8Reading decoder = utf8_;
+  if (look.foreign > kForeignSignsInAWindow ||
+      (decoder.valid && !decoder.TakeAll(window, count))) {
+    return false;
+  }
+  utf8_ = decoder;
+  ClearStretches(look.letters >= kLettersOfAClearWindow);
+  return true;
+}
+
+void TextJudge::JudgeUnit(const std::uint8_t* bytes, std::size_t count) {
+  const LaneSums sums = SumOfPairs(previous_byte_, bytes, count);
+  previous_byte_ = bytes[count - 1];
+  ReadingCosts unit{};
+  for (std::size_t r = 0; r < kByteReadings; ++r) {
+    unit[r] = {sums.Lane(2 * r), sums.Lane(r == kNoise ? 2 * r : 2 * r + 1)};
+    costs_[r].mixed_case += unit[r].mixed_case;
+    costs_[r].capitals += unit[r].capitals;
+  }
+  if (utf8_.valid) {
+    const Costs before = costs_[kUtf8];
+    AddUtf8(bytes, count);
+    unit[kUtf8] = {costs_[kUtf8].mixed_case - before.mixed_case,
+                   costs_[kUtf8].capitals - before.capitals};
+  }
+  for (std::size_t i = 0; i < count && !upper_seen_; ++i) {
+    upper_seen_ = bytes[i] >= 0x80;
+  }
+  GroupCosts groups;
+  GroupsOf(unit, utf8_.valid, &groups);
+  SeeStretches(groups, utf8_.valid);
+}
+
+// A stretch that reads as group g more cheaply than as group r, by the
+// margin of a mix and g's handicap, is found where it ends: the excess of
+// r's cost over g's, summed from where it was last below zero.
+void TextJudge::SeeStretches(const std::int64_t (&unit)[kGroups],
+                             bool utf8_counts) {
+  const std::size_t groups = utf8_counts ? kGroups : kGroupUtf8;
+  for (std::size_t r = 0; r < groups; ++r) {
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (g == r) continue;
+      const std::int64_t margin = kStretchMargin + HandicapOf(g);
+      std::int64_t& excess = stretch_[r][g];
+      excess = std::max<std::int64_t>(0, excess + unit[r] - unit[g]);
+      if (excess >= margin) {
+        won_against_[r] |= Bit(g);
+        excess = margin;
       }
     }
-    previous = bytes[done + run - 1];
-    for (std::size_t r = 0; r < kByteReadings; ++r) {
-      costs_[r].mixed_case += sums.Lane(2 * r);
-      costs_[r].capitals += sums.Lane(r == kNoise ? 2 * r : 2 * r + 1);
-    }
-    done += run;
   }
-  previous_byte_ = previous;
+}
+
+// A window that passed the quick look ends every stretch: it reads as the
+// text. When it holds enough letters, it reads clearly so: a stretch that
+// reads as the text's group against every other.
+void TextJudge::ClearStretches(bool window_is_clearly_the_text) {
+  for (auto& row : stretch_) {
+    std::fill(std::begin(row), std::end(row), 0);
+  }
+  if (window_is_clearly_the_text) {
+    for (std::size_t r = 0; r < kGroups; ++r) {
+      if (r != text_group_) won_against_[r] |= Bit(text_group_);
+    }
+  }
+}
+
+// After the model judged a window: the group the text is now clearly in,
+// for the quick look, and whether the verdict can still be other than
+// unsure.
+void TextJudge::Reconsider() {
+  text_group_ = Leader();
+  const bool utf8_possible =
+      utf8_.valid && (won_against_[kGroupUtf8] & kRussianCodePages) == 0;
+  settled_ = won_against_[kGroup866] != 0 && won_against_[kGroup1251] != 0 &&
+             !utf8_possible;
 }
 
 void TextJudge::AddUtf8(const std::uint8_t* bytes, std::size_t count) {
@@ -424,47 +732,72 @@ void TextJudge::AddUtf8(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
+bool TextJudge::Utf8Reading::Take(std::uint8_t byte, std::uint32_t* complete) {
+  if (byte < 0x80) {
+    valid = continuations_left == 0;
+    *complete = byte;
+    return valid;
+  }
+  if (continuations_left > 0) {
+    if ((byte & 0xC0) != 0x80) {
+      valid = false;
+      return false;
+    }
+    code_point = (code_point << 6) | (byte & 0x3Fu);
+    if (--continuations_left > 0) {
+      return false;
+    }
+    if (code_point < lowest || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+      valid = false;
+      return false;
+    }
+    *complete = code_point;
+    return true;
+  }
+  multibyte_seen = true;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    code_point = byte & 0x1Fu;
+    lowest = 0x80;
+    continuations_left = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    code_point = byte & 0x0Fu;
+    lowest = 0x800;
+    continuations_left = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    code_point = byte & 0x07u;
+    lowest = 0x10000;
+    continuations_left = 3;
+  } else {
+    valid = false;
+  }
+  return false;
+}
+
+// Eight bytes at a time over ASCII, one at a time over the rest.
+bool TextJudge::Utf8Reading::TakeAll(const std::uint8_t* bytes,
+                                     std::size_t count) {
+  constexpr std::uint64_t kBit7 = 0x8080808080808080;
+  std::uint32_t complete = 0;
+  for (std::size_t i = 0; i < count && valid;) {
+    std::uint64_t word = 0;
+    if (continuations_left == 0 && count - i >= sizeof word) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & kBit7) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    Take(bytes[i++], &complete);
+  }
+  at_start = false;
+  return valid;
+}
+
 void TextJudge::AddUtf8Byte(std::uint8_t byte) {
   Utf8Reading& d = utf8_;
   std::uint32_t complete = 0;
-  if (byte < 0x80) {
-    d.valid = d.continuations_left == 0;
-    complete = byte;
-  } else if (d.continuations_left > 0) {
-    if ((byte & 0xC0) != 0x80) {
-      d.valid = false;
-      return;
-    }
-    d.code_point = (d.code_point << 6) | (byte & 0x3Fu);
-    if (--d.continuations_left > 0) {
-      return;
-    }
-    if (d.code_point < d.lowest || d.code_point > 0x10FFFF ||
-        (d.code_point >= 0xD800 && d.code_point <= 0xDFFF)) {
-      d.valid = false;
-      return;
-    }
-    complete = d.code_point;
-  } else {
-    d.multibyte_seen = true;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      d.code_point = byte & 0x1Fu;
-      d.lowest = 0x80;
-      d.continuations_left = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      d.code_point = byte & 0x0Fu;
-      d.lowest = 0x800;
-      d.continuations_left = 2;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      d.code_point = byte & 0x07u;
-      d.lowest = 0x10000;
-      d.continuations_left = 3;
-    } else {
-      d.valid = false;
-    }
-    return;
-  }
-  if (!d.valid) {
+  if (!d.Take(byte, &complete)) {
     return;
   }
   const bool byte_order_mark = d.at_start && complete == 0xFEFF;
@@ -485,37 +818,55 @@ void TextJudge::AddUtf8Byte(std::uint8_t byte) {
   d.previous_box = after.box;
 }
 
-void TextJudge::CloseWindow() {
-  const Group winner =
-      ClearWinner(GroupsOf(costs_, window_start_, utf8_.valid), kWindowMargin);
-  if (winner != kGroups) {
-    decisive_windows_ |= static_cast<std::uint8_t>(1u << winner);
+Verdict TextJudge::Result() const {
+  if (window_bytes_ > 0) {
+    TextJudge whole = *this;
+    whole.TakeWindow(whole.window_, whole.window_bytes_);
+    return whole.VerdictNow();
   }
-  std::copy(std::begin(costs_), std::end(costs_), std::begin(window_start_));
-  window_bytes_ = 0;
+  return VerdictNow();
 }
 
-Verdict TextJudge::Result() const {
-  if (upper_bytes_ == 0) {
+// Valid UTF-8 with a multi-byte sequence is UTF-8 unless it reads as
+// Russian in 866 or 1251 as well, and no stretch reads so; any other text
+// is in the code page that wins clearly, where no stretch reads clearly as
+// another group.
+Verdict TextJudge::VerdictNow() const {
+  if (!upper_seen_) {
     return Verdict::kAscii;
   }
-  const bool utf8_counts =
-      utf8_.valid && utf8_.continuations_left == 0 && utf8_.multibyte_seen;
-  const Group winner =
-      ClearWinner(GroupsOf(costs_, kNoStart, utf8_counts), kVerdictMargin);
-  if (winner == kGroups || (decisive_windows_ & ~(1u << winner)) != 0) {
-    return Verdict::kUnsure;
-  }
-  switch (winner) {
+  switch (Leader()) {
     case kGroup866:
-      return Verdict::kCp866;
+      return won_against_[kGroup866] == 0 ? Verdict::kCp866 : Verdict::kUnsure;
     case kGroup1251:
-      return Verdict::kCp1251;
+      return won_against_[kGroup1251] == 0 ? Verdict::kCp1251
+                                           : Verdict::kUnsure;
     case kGroupUtf8:
-      return Verdict::kUtf8;
+      return (won_against_[kGroupUtf8] & kRussianCodePages) == 0
+                 ? Verdict::kUtf8
+                 : Verdict::kUnsure;
     default:
       return Verdict::kUnsure;
   }
+}
+
+// The group the costs so far favour clearly: UTF-8 when it is valid, with
+// a multi-byte sequence, and clearly cheaper than 866 and 1251; otherwise
+// the clear winner of all groups.
+std::uint8_t TextJudge::Leader() const {
+  const bool utf8_counts =
+      utf8_.valid && utf8_.continuations_left == 0 && utf8_.multibyte_seen;
+  GroupCosts groups;
+  GroupsOf(costs_, utf8_counts, &groups);
+  if (utf8_counts) {
+    groups[kGroupUtf8] -= kValidUtf8Bonus;
+    const std::int64_t russian =
+        std::min(groups[kGroup866], groups[kGroup1251]);
+    if (russian - groups[kGroupUtf8] >= kVerdictMargin) {
+      return kGroupUtf8;
+    }
+  }
+  return ClearWinner(groups, kVerdictMargin);
 }
 
 FileJudgement JudgeOpenFile(platform::FileHandle file, std::uint8_t* block,
