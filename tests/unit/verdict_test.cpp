@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,125 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
     [](const auto& test) { return std::string(test.param.title); });
 
+// A long text of varied sentences: more than a megabyte, far beyond the
+// first 64 KiB that the model always judges.
+const std::string kSentences[] = {
+    "Программа должна быть собрана из исходного кода, и все её зависимости "
+    "указаны в файле управления.\n",
+    "Если вы не уверены, спросите в списке рассылки, прежде чем загружать "
+    "пакет в архив.\n",
+    "Каждый файл в каталоге принадлежит пользователю, который его создал; "
+    "права можно изменить командой chmod.\n",
+    "Мы получили ваше письмо и ответим на него в течение недели. С уважением, "
+    "отдел писем.\n",
+};
+std::string LongText(std::size_t at_least) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < at_least; ++i) {
+    text += kSentences[i % std::size(kSentences)];
+  }
+  return text;
+}
+const std::size_t kLong = 1 << 20;
+const std::string kParagraph =
+    "Ядро Linux поддерживает сигналы реального времени: их номера лежат между "
+    "SIGRTMIN и SIGRTMAX, и каждый из них ставится в очередь, так что ни один "
+    "не теряется, пока процесс занят другим делом.\n";
+
+// The text in capitals, letter by letter (the letters of kSentences only).
+std::string InCapitals(const std::string& text) {
+  std::string out = text;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    auto& lead = reinterpret_cast<std::uint8_t&>(out[i]);
+    auto& next = reinterpret_cast<std::uint8_t&>(out[i + 1]);
+    if (lead == 0xD0 && next >= 0xB0 && next <= 0xBF) {
+      next = static_cast<std::uint8_t>(next - 0x20);  // а..п
+    } else if (lead == 0xD1 && next >= 0x80 && next <= 0x8F) {
+      lead = 0xD0;  // р..я
+      next = static_cast<std::uint8_t>(next + 0x20);
+    } else if (lead == 0xD1 && next == 0x91) {
+      lead = 0xD0;  // ё
+      next = 0x81;
+    }
+  }
+  return out;
+}
+
+// Long texts of one code page stay in it, however they are written: the
+// quick look passes what is like them, the model judges the rest.
+TEST(TextJudgeTest, LongTextsKeepTheirCodePage) {
+  const std::string text = LongText(kLong);
+  struct Long {
+    const char* title;
+    Bytes bytes;
+    Verdict verdict;
+  };
+  const Long texts[] = {
+      {"866", Encode(text, Page::k866), Verdict::kCp866},
+      {"1251", Encode(text, Page::k1251), Verdict::kCp1251},
+      {"866 by Win2Dos", Win2Dosed(Encode(text, Page::k1251)), Verdict::kCp866},
+      {"1251 by Dos2Win", Dos2Winned(Encode(text, Page::k866)),
+       Verdict::kCp1251},
+      {"866 in capitals", Encode(InCapitals(text), Page::k866),
+       Verdict::kCp866},
+      {"1251 in capitals", Encode(InCapitals(text), Page::k1251),
+       Verdict::kCp1251},
+      {"UTF-8", text, Verdict::kUtf8},
+      {"the sample letter, again and again", Repeated(kSampleLetter866, 400),
+       Verdict::kCp866},
+      {"its 1251 form", Repeated(kSampleLetter1251, 400), Verdict::kCp1251},
+      {"ASCII, then 866",
+       Repeated("plain text\n", 20000) + Encode(text, Page::k866),
+       Verdict::kCp866},
+  };
+  for (const Long& t : texts) {
+    EXPECT_EQ(Judge(t.bytes), t.verdict) << t.title;
+  }
+}
+
+// A paragraph of another kind makes a long text unsure wherever it stands:
+// in the first 64 KiB, across their end, in a window far beyond them, or
+// at the end.
+TEST(TextJudgeTest, AParagraphOfAnotherKindAnywhereIsAMix) {
+  const std::string text = LongText(kLong);
+  struct Kind {
+    const char* title;
+    Bytes base;
+    Bytes paragraph;
+  };
+  const Kind kinds[] = {
+      {"UTF-8 in 866", Encode(text, Page::k866), kParagraph},
+      {"1251 in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::k1251)},
+      {"KOI8-R in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::kKoi8R)},
+      {"ISO-8859-5 in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::kIso8859_5)},
+      {"866 converted twice in 866", Encode(text, Page::k866),
+       Win2Dosed(Encode(kParagraph, Page::k866))},
+      {"UTF-8 in 1251", Encode(text, Page::k1251), kParagraph},
+      {"866 in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::k866)},
+      {"KOI8-R in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::kKoi8R)},
+      {"KOI8-R capitals in 1251", Encode(text, Page::k1251),
+       Encode(InCapitals(kParagraph), Page::kKoi8R)},
+      {"ISO-8859-5 in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::kIso8859_5)},
+      {"1251 converted twice in 1251", Encode(text, Page::k1251),
+       Dos2Winned(Encode(kParagraph, Page::k1251))},
+  };
+  for (const Kind& kind : kinds) {
+    const std::size_t places[] = {1000, 65536 - 100, kLong / 2 + 301,
+                                  kind.base.size()};
+    for (const std::size_t at : places) {
+      Bytes mixed = kind.base;
+      mixed.insert(at, kind.paragraph);
+      EXPECT_EQ(Judge(mixed), Verdict::kUnsure) << kind.title << " at " << at;
+    }
+  }
+}
+
 // Blocks may end anywhere, inside a UTF-8 sequence and a window of the
 // mix check too: the verdict and every reading's cost are those of the
 // whole text added at once.
@@ -240,6 +361,30 @@ TEST(TextJudgeTest, BlocksMayEndAnywhere) {
         const auto reading = static_cast<TextJudge::Reading>(r);
         ASSERT_EQ(split.CostOf(reading), whole.CostOf(reading))
             << "cut at " << cut << ", reading " << r;
+      }
+    }
+  }
+}
+
+// Beyond the first 64 KiB too, in blocks of any size: windows that the
+// quick look passes and windows that the model judges, a mix among them.
+TEST(TextJudgeTest, BlocksOfAnySizeFarIntoTheText) {
+  Bytes text = Encode(LongText(kLong / 4), Page::k866);
+  text.insert(text.size() / 2, Encode(kParagraph, Page::k1251));
+  for (const Bytes& t : {text, Encode(LongText(kLong / 4), Page::k1251)}) {
+    TextJudge whole;
+    whole.Add(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+    for (const std::size_t block : {1u, 15u, 511u, 513u, 4096u, 32768u}) {
+      TextJudge blocks;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(t.data());
+      for (std::size_t at = 0; at < t.size(); at += block) {
+        blocks.Add(bytes + at, std::min(block, t.size() - at));
+      }
+      EXPECT_EQ(blocks.Result(), whole.Result()) << "blocks of " << block;
+      for (int r = 0; r < TextJudge::kReadings; ++r) {
+        const auto reading = static_cast<TextJudge::Reading>(r);
+        EXPECT_EQ(blocks.CostOf(reading), whole.CostOf(reading))
+            << "blocks of " << block << ", reading " << r;
       }
     }
   }

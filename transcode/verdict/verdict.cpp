@@ -39,6 +39,8 @@ constexpr std::int64_t kValidUtf8Bonus = Bits(16);
 // group than the whole text by this much (and the handicap of that group)
 // makes the verdict unsure.
 constexpr std::int64_t kStretchMargin = Bits(256);
+// A stretch this far on the way to a mix is judged by the model to its end.
+constexpr std::int64_t kStretchUnderWay = kStretchMargin / 4;
 // The model judges all of the first 64 KiB, and beyond them the windows
 // that the quick look does not find like the text.
 constexpr std::uint64_t kWindowsAlwaysJudged = 65536 / 512;
@@ -437,10 +439,13 @@ void CountOne(ByteVector* lanes, bool counted) {
 // The window's vectors and the vectors of the bytes before each lane: the
 // first of those starts with `before`, the byte before the window. The
 // rest of the window, under a vector, is counted by `tail` a byte at a
-// time. A window is at most 32 vectors, so no lane passes 255.
-template <typename Vectors, typename Tail>
+// time. `part_end` is called after each part of kPartBytes and after the
+// last. A window is at most 32 vectors, so no lane passes 255.
+constexpr std::size_t kPartBytes = 128;
+template <typename Vectors, typename Tail, typename PartEnd>
 void EachVector(const std::uint8_t* window, std::size_t count,
-                std::uint8_t before, Vectors vectors, Tail tail) {
+                std::uint8_t before, Vectors vectors, Tail tail,
+                PartEnd part_end) {
   std::size_t i = 0;
   if (count >= kVectorBytes) {
     std::uint8_t first[kVectorBytes];
@@ -448,12 +453,14 @@ void EachVector(const std::uint8_t* window, std::size_t count,
     std::memcpy(first + 1, window, kVectorBytes - 1);
     vectors(LoadVector(window), LoadVector(first));
     for (i = kVectorBytes; count - i >= kVectorBytes; i += kVectorBytes) {
+      if (i % kPartBytes == 0) part_end();
       vectors(LoadVector(window + i), LoadVector(window + i - 1));
     }
   }
   for (; i < count; ++i) {
     tail(window[i], i == 0 ? before : window[i - 1]);
   }
+  part_end();
 }
 
 // 866: its letters at 0x80 to 0xAF and 0xE0 to 0xF1; anything else above
@@ -477,17 +484,23 @@ QuickLook LookAs866(const std::uint8_t* window, std::size_t count,
         CountOne(&box_on, byte >= 0xB0);
         CountOne(&box_off, byte >= 0xE0);
         CountOne(&signs, byte >= 0xF2);
-      });
+      },
+      [] {});
   const unsigned foreign =
       SumOfLanes(box_on) - SumOfLanes(box_off) + SumOfLanes(signs);
   return {SumOfLanes(upper) - foreign, foreign};
 }
 
-// The excess of the odd bytes over the even ones.
-unsigned OddExcess(ByteVector odd, ByteVector even) {
-  const unsigned odd_count = SumOfLanes(odd);
-  const unsigned even_count = SumOfLanes(even);
-  return odd_count > even_count ? odd_count - even_count : 0;
+// The excess of the odd bytes over the even ones in a part of a window,
+// odd less even in each lane (wrapping), beyond what a part of 1251 text
+// shows now and then (kParitySlack). A lane moves by one a vector and a
+// byte of the tail, so by less than kLaneOffset.
+constexpr std::uint8_t kLaneOffset = kPartBytes / kVectorBytes + kVectorBytes;
+constexpr unsigned kParitySlack = 6;
+unsigned OddExcess(ByteVector odd_less_even) {
+  const unsigned offset_sum = SumOfLanes(odd_less_even + Splat(kLaneOffset));
+  constexpr unsigned kOffsets = kLaneOffset * kVectorBytes + kParitySlack;
+  return offset_sum > kOffsets ? offset_sum - kOffsets : 0;
 }
 
 // 1251: its letters from 0xC0, capitals below 0xE0; signs and Yo below
@@ -497,13 +510,14 @@ unsigned OddExcess(ByteVector odd, ByteVector even) {
 // 0xE0, where 1251 has more of its letters on the even ones (a, v, i, o)
 // and KOI8-R more on the odd ones (a, e, i, o): its lower case in the row
 // of 1251's capitals, its capitals in the row of 1251's lower case. Each
-// row is weighed on its own, so that the many lower-case letters of 1251
-// in a window hide no capitals of the wrong parity.
+// row is weighed on its own, and in each part of the window on its own,
+// so that the letters of 1251 around them hide no letters of the wrong
+// parity that fill a part.
 QuickLook LookAs1251(const std::uint8_t* window, std::size_t count,
                      std::uint8_t before) {
   ByteVector upper = {}, letters = {}, capitals_after_lower = {};
-  ByteVector odd_capitals = {}, even_capitals = {}, odd_lower = {},
-             even_lower = {};
+  ByteVector capitals_odd_less_even = {}, lower_odd_less_even = {};
+  unsigned wrong_parity = 0;
   EachVector(
       window, count, before,
       [&](ByteVector bytes, ByteVector previous) {
@@ -516,28 +530,35 @@ QuickLook LookAs1251(const std::uint8_t* window, std::size_t count,
         upper -= From(f, 0x80);
         letters -= letter;
         capitals_after_lower -= capital & From(Flipped(previous), 0xE0);
-        odd_capitals -= capital & first_half & odd;
-        even_capitals -= capital & first_half & ~odd;
-        odd_lower -= lower & first_half & odd;
-        even_lower -= lower & first_half & ~odd;
+        // An odd byte's mask subtracts one, an even byte's adds one.
+        capitals_odd_less_even -= capital & first_half & (odd | Splat(1));
+        lower_odd_less_even -= lower & first_half & (odd | Splat(1));
       },
       [&](std::uint8_t byte, std::uint8_t previous) {
         const bool capital = byte >= 0xC0 && byte < 0xE0;
         const bool first_half = (byte & 0x10) == 0;
-        const bool odd = (byte & 1) != 0;
+        const std::uint8_t step = (byte & 1) != 0 ? 1 : 0xFF;
         CountOne(&upper, byte >= 0x80);
         CountOne(&letters, byte >= 0xC0);
         CountOne(&capitals_after_lower, capital && previous >= 0xE0);
-        CountOne(&odd_capitals, capital && first_half && odd);
-        CountOne(&even_capitals, capital && first_half && !odd);
-        CountOne(&odd_lower, byte >= 0xE0 && first_half && odd);
-        CountOne(&even_lower, byte >= 0xE0 && first_half && !odd);
+        if (first_half && capital) {
+          capitals_odd_less_even[0] =
+              static_cast<std::uint8_t>(capitals_odd_less_even[0] + step);
+        }
+        if (first_half && byte >= 0xE0) {
+          lower_odd_less_even[0] =
+              static_cast<std::uint8_t>(lower_odd_less_even[0] + step);
+        }
+      },
+      [&] {
+        wrong_parity +=
+            OddExcess(capitals_odd_less_even) + OddExcess(lower_odd_less_even);
+        capitals_odd_less_even = ByteVector{};
+        lower_odd_less_even = ByteVector{};
       });
   const unsigned letter_count = SumOfLanes(letters);
   return {letter_count, SumOfLanes(upper) - letter_count +
-                            SumOfLanes(capitals_after_lower) +
-                            OddExcess(odd_capitals, even_capitals) +
-                            OddExcess(odd_lower, even_lower)};
+                            SumOfLanes(capitals_after_lower) + wrong_parity};
 }
 
 bool AnyUpperByte(const std::uint8_t* window, std::size_t count) {
@@ -612,7 +633,7 @@ void TextJudge::Add(const std::uint8_t* bytes, std::size_t count) {
 // A window (or the last part of the text): judged by the model in units of
 // kBytesPerSum, or passed by the quick look.
 void TextJudge::TakeWindow(const std::uint8_t* window, std::size_t count) {
-  if (windows_taken_ < kWindowsAlwaysJudged ||
+  if (windows_taken_ < kWindowsAlwaysJudged || StretchUnderWay() ||
       !LooksLikeTheText(window, count)) {
     for (std::size_t done = 0; done < count; done += kBytesPerSum) {
       JudgeUnit(window + done, std::min(kBytesPerSum, count - done));
@@ -621,6 +642,18 @@ void TextJudge::TakeWindow(const std::uint8_t* window, std::size_t count) {
   }
   previous_byte_ = window[count - 1];
   ++windows_taken_;
+}
+
+// A stretch that reads as another group than the text's has begun in the
+// windows judged last: the model goes on until it ends, or is a mix.
+bool TextJudge::StretchUnderWay() const {
+  if (text_group_ == kNoGroup) {
+    return false;
+  }
+  const auto& against = stretch_[text_group_];
+  return std::any_of(
+      std::begin(against), std::end(against),
+      [](std::int64_t excess) { return excess >= kStretchUnderWay; });
 }
 
 // The quick look: true for a window that needs no model. It keeps what the

@@ -130,6 +130,7 @@ class TextJudge {
   };
 
   void TakeWindow(const std::uint8_t* window, std::size_t count);
+  bool StretchUnderWay() const;
   bool LooksLikeTheText(const std::uint8_t* window, std::size_t count);
   void JudgeUnit(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8(const std::uint8_t* bytes, std::size_t count);
