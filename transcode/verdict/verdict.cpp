@@ -9,6 +9,7 @@
 
 #include "transcode/code_pages.h"
 #include "transcode/verdict/model_tables.h"
+#include "transcode/verdict/quick_look.h"
 
 namespace trovel {
 namespace {
@@ -379,200 +380,6 @@ constexpr std::uint8_t Bit(std::size_t group) {
 }
 constexpr std::uint8_t kRussianCodePages = Bit(kGroup866) | Bit(kGroup1251);
 
-// --- The quick look ----------------------------------------------------
-
-// Bytes in the compiler's vectors of 16: one instruction where the
-// processor has vectors, plain integer code where it has none. Every
-// operation stays within its byte, so the byte order does not matter.
-using ByteVector = std::uint8_t __attribute__((vector_size(16)));
-using SignedByteVector = std::int8_t __attribute__((vector_size(16)));
-constexpr std::size_t kVectorBytes = sizeof(ByteVector);
-
-ByteVector LoadVector(const std::uint8_t* at) {
-  ByteVector bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  return bytes;
-}
-
-// The sum of the lanes, each at most 255, as whole words: the same on
-// every byte order.
-unsigned SumOfLanes(ByteVector lanes) {
-  std::uint64_t words[2];
-  std::memcpy(words, &lanes, sizeof words);
-  unsigned sum = 0;
-  for (std::uint64_t word : words) {
-    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FF;
-    word = (word & kEven) + (word >> 8 & kEven);  // four sums of two
-    sum += static_cast<unsigned>((word * 0x0001000100010001) >> 48);
-  }
-  return sum;
-}
-
-// All lanes of `byte`.
-constexpr ByteVector Splat(std::uint8_t byte) { return ByteVector{} + byte; }
-
-// The bytes with bit 7 flipped, as signed numbers: the bytes from 0x80 are
-// then 0 to 127 in their order, below them every byte of ASCII.
-SignedByteVector Flipped(ByteVector bytes) {
-  return (SignedByteVector)(bytes ^ Splat(0x80));
-}
-
-// Every bit set in the lanes at `from` (0x80 or above) or above.
-ByteVector From(SignedByteVector flipped, std::uint8_t from) {
-  return (ByteVector)(flipped >
-                      (SignedByteVector)Splat(
-                          static_cast<std::uint8_t>((from ^ 0x80) - 1)));
-}
-
-// What the quick look counts in a window: its letters of the text's code
-// page, and the signs that bytes of another stand there.
-struct QuickLook {
-  unsigned letters = 0;
-  unsigned foreign = 0;
-};
-
-// Counts a byte of the tail in the first lane.
-void CountOne(ByteVector* lanes, bool counted) {
-  (*lanes)[0] = static_cast<std::uint8_t>((*lanes)[0] + (counted ? 1 : 0));
-}
-
-// The window's vectors and the vectors of the bytes before each lane: the
-// first of those starts with `before`, the byte before the window. The
-// rest of the window, under a vector, is counted by `tail` a byte at a
-// time. `part_end` is called after each part of kPartBytes and after the
-// last. A window is at most 32 vectors, so no lane passes 255.
-constexpr std::size_t kPartBytes = 128;
-template <typename Vectors, typename Tail, typename PartEnd>
-void EachVector(const std::uint8_t* window, std::size_t count,
-                std::uint8_t before, Vectors vectors, Tail tail,
-                PartEnd part_end) {
-  std::size_t i = 0;
-  if (count >= kVectorBytes) {
-    std::uint8_t first[kVectorBytes];
-    first[0] = before;
-    std::memcpy(first + 1, window, kVectorBytes - 1);
-    vectors(LoadVector(window), LoadVector(first));
-    for (i = kVectorBytes; count - i >= kVectorBytes; i += kVectorBytes) {
-      if (i % kPartBytes == 0) part_end();
-      vectors(LoadVector(window + i), LoadVector(window + i - 1));
-    }
-  }
-  for (; i < count; ++i) {
-    tail(window[i], i == 0 ? before : window[i - 1]);
-  }
-  part_end();
-}
-
-// 866: its letters at 0x80 to 0xAF and 0xE0 to 0xF1; anything else above
-// 0x7F (box drawing, signs) is what another code page writes its letters
-// with: 1251 and KOI8-R at 0xC0 to 0xFF, ISO-8859-5 at 0xB0 to 0xEF,
-// UTF-8 at 0xD0 and 0xD1, a text converted twice at 0xB0 to 0xDF.
-QuickLook LookAs866(const std::uint8_t* window, std::size_t count,
-                    std::uint8_t before) {
-  ByteVector upper = {}, box_on = {}, box_off = {}, signs = {};
-  EachVector(
-      window, count, before,
-      [&](ByteVector bytes, ByteVector /*before*/) {
-        const SignedByteVector f = Flipped(bytes);
-        upper -= From(f, 0x80);
-        box_on -= From(f, 0xB0);
-        box_off -= From(f, 0xE0);
-        signs -= From(f, 0xF2);
-      },
-      [&](std::uint8_t byte, std::uint8_t /*before*/) {
-        CountOne(&upper, byte >= 0x80);
-        CountOne(&box_on, byte >= 0xB0);
-        CountOne(&box_off, byte >= 0xE0);
-        CountOne(&signs, byte >= 0xF2);
-      },
-      [] {});
-  const unsigned foreign =
-      SumOfLanes(box_on) - SumOfLanes(box_off) + SumOfLanes(signs);
-  return {SumOfLanes(upper) - foreign, foreign};
-}
-
-// The excess of the odd bytes over the even ones in a part of a window,
-// odd less even in each lane (wrapping), beyond what a part of 1251 text
-// shows now and then (kParitySlack). A lane moves by one a vector and a
-// byte of the tail, so by less than kLaneOffset.
-constexpr std::uint8_t kLaneOffset = kPartBytes / kVectorBytes + kVectorBytes;
-constexpr unsigned kParitySlack = 6;
-unsigned OddExcess(ByteVector odd_less_even) {
-  const unsigned offset_sum = SumOfLanes(odd_less_even + Splat(kLaneOffset));
-  constexpr unsigned kOffsets = kLaneOffset * kVectorBytes + kParitySlack;
-  return offset_sum > kOffsets ? offset_sum - kOffsets : 0;
-}
-
-// 1251: its letters from 0xC0, capitals below 0xE0; signs and Yo below
-// 0xC0. Where another code page writes its letters there as well, they
-// read as capitals after lower-case letters (ISO-8859-5's lower case, the
-// capitals of KOI8-R words), or fall on the odd bytes of the rows 0xC0 and
-// 0xE0, where 1251 has more of its letters on the even ones (a, v, i, o)
-// and KOI8-R more on the odd ones (a, e, i, o): its lower case in the row
-// of 1251's capitals, its capitals in the row of 1251's lower case. Each
-// row is weighed on its own, and in each part of the window on its own,
-// so that the letters of 1251 around them hide no letters of the wrong
-// parity that fill a part.
-QuickLook LookAs1251(const std::uint8_t* window, std::size_t count,
-                     std::uint8_t before) {
-  ByteVector upper = {}, letters = {}, capitals_after_lower = {};
-  ByteVector capitals_odd_less_even = {}, lower_odd_less_even = {};
-  unsigned wrong_parity = 0;
-  EachVector(
-      window, count, before,
-      [&](ByteVector bytes, ByteVector previous) {
-        const SignedByteVector f = Flipped(bytes);
-        const ByteVector letter = From(f, 0xC0);
-        const ByteVector lower = From(f, 0xE0);
-        const ByteVector capital = letter & ~lower;
-        const ByteVector first_half = (ByteVector)((bytes & Splat(0x10)) == 0);
-        const ByteVector odd = (ByteVector)((bytes & Splat(1)) != 0);
-        upper -= From(f, 0x80);
-        letters -= letter;
-        capitals_after_lower -= capital & From(Flipped(previous), 0xE0);
-        // An odd byte's mask subtracts one, an even byte's adds one.
-        capitals_odd_less_even -= capital & first_half & (odd | Splat(1));
-        lower_odd_less_even -= lower & first_half & (odd | Splat(1));
-      },
-      [&](std::uint8_t byte, std::uint8_t previous) {
-        const bool capital = byte >= 0xC0 && byte < 0xE0;
-        const bool first_half = (byte & 0x10) == 0;
-        const std::uint8_t step = (byte & 1) != 0 ? 1 : 0xFF;
-        CountOne(&upper, byte >= 0x80);
-        CountOne(&letters, byte >= 0xC0);
-        CountOne(&capitals_after_lower, capital && previous >= 0xE0);
-        if (first_half && capital) {
-          capitals_odd_less_even[0] =
-              static_cast<std::uint8_t>(capitals_odd_less_even[0] + step);
-        }
-        if (first_half && byte >= 0xE0) {
-          lower_odd_less_even[0] =
-              static_cast<std::uint8_t>(lower_odd_less_even[0] + step);
-        }
-      },
-      [&] {
-        wrong_parity +=
-            OddExcess(capitals_odd_less_even) + OddExcess(lower_odd_less_even);
-        capitals_odd_less_even = ByteVector{};
-        lower_odd_less_even = ByteVector{};
-      });
-  const unsigned letter_count = SumOfLanes(letters);
-  return {letter_count, SumOfLanes(upper) - letter_count +
-                            SumOfLanes(capitals_after_lower) + wrong_parity};
-}
-
-bool AnyUpperByte(const std::uint8_t* window, std::size_t count) {
-  ByteVector any = {};
-  std::size_t i = 0;
-  for (; count - i >= kVectorBytes; i += kVectorBytes) {
-    any |= LoadVector(window + i);
-  }
-  for (; i < count; ++i) {
-    any[0] = static_cast<std::uint8_t>(any[0] | window[i]);
-  }
-  return SumOfLanes(any & Splat(0x80)) != 0;
-}
-
 }  // namespace
 
 std::string_view VerdictName(Verdict verdict) {
@@ -660,13 +467,13 @@ bool TextJudge::StretchUnderWay() const {
 // model needs of the bytes it passes: whether UTF-8 stays valid.
 bool TextJudge::LooksLikeTheText(const std::uint8_t* window,
                                  std::size_t count) {
-  QuickLook look;
+  quick_look::Counts look;
   switch (text_group_) {
     case kGroup866:
-      look = LookAs866(window, count, previous_byte_);
+      look = quick_look::As866(window, count, previous_byte_);
       break;
     case kGroup1251:
-      look = LookAs1251(window, count, previous_byte_);
+      look = quick_look::As1251(window, count, previous_byte_);
       break;
     case kGroupUtf8: {
       Utf8Reading decoder = utf8_;
@@ -674,20 +481,25 @@ bool TextJudge::LooksLikeTheText(const std::uint8_t* window,
         return false;
       }
       utf8_ = decoder;
-      ClearStretches(false);
+      EndStretches(false);
       return true;
     }
     default:
       // Not yet clearly in one code page: only bytes of ASCII pass.
-      return !AnyUpperByte(window, count) && utf8_.continuations_left == 0;
+      return utf8_.continuations_left == 0 &&
+             !quick_look::AnyUpperByte(window, count);
   }
-  Utf8Reading decoder = utf8_;
-  if (look.foreign > kForeignSignsInAWindow ||
-      (decoder.valid && !decoder.TakeAll(window, count))) {
+  if (look.foreign > kForeignSignsInAWindow) {
     return false;
   }
-  utf8_ = decoder;
-  ClearStretches(look.letters >= kLettersOfAClearWindow);
+  if (utf8_.valid) {
+    Utf8Reading decoder = utf8_;
+    if (!decoder.TakeAll(window, count)) {
+      return false;
+    }
+    utf8_ = decoder;
+  }
+  EndStretches(look.letters >= kLettersOfAClearWindow);
   return true;
 }
 
@@ -726,6 +538,7 @@ void TextJudge::SeeStretches(const std::int64_t (&unit)[kGroups],
       const std::int64_t margin = kStretchMargin + HandicapOf(g);
       std::int64_t& excess = stretch_[r][g];
       excess = std::max<std::int64_t>(0, excess + unit[r] - unit[g]);
+      stretches_begun_ = stretches_begun_ || excess > 0;
       if (excess >= margin) {
         won_against_[r] |= Bit(g);
         excess = margin;
@@ -737,9 +550,12 @@ void TextJudge::SeeStretches(const std::int64_t (&unit)[kGroups],
 // A window that passed the quick look ends every stretch: it reads as the
 // text. When it holds enough letters, it reads clearly so: a stretch that
 // reads as the text's group against every other.
-void TextJudge::ClearStretches(bool window_is_clearly_the_text) {
-  for (auto& row : stretch_) {
-    std::fill(std::begin(row), std::end(row), 0);
+void TextJudge::EndStretches(bool window_is_clearly_the_text) {
+  if (stretches_begun_) {
+    for (auto& row : stretch_) {
+      std::fill(std::begin(row), std::end(row), 0);
+    }
+    stretches_begun_ = false;
   }
   if (window_is_clearly_the_text) {
     for (std::size_t r = 0; r < kGroups; ++r) {

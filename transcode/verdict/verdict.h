@@ -136,7 +136,7 @@ class TextJudge {
   void AddUtf8(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8Byte(std::uint8_t byte);
   void SeeStretches(const std::int64_t (&unit)[kGroups], bool utf8_counts);
-  void ClearStretches(bool window_is_clearly_the_text);
+  void EndStretches(bool window_is_clearly_the_text);
   void Reconsider();
   std::uint8_t Leader() const;
   Verdict VerdictNow() const;
@@ -153,6 +153,7 @@ class TextJudge {
   std::uint16_t window_bytes_ = 0;
   std::uint8_t text_group_;  // the group the text is clearly in, if any
   std::uint8_t previous_byte_;
+  bool stretches_begun_ = false;  // a stretch_ above zero
   bool upper_seen_ = false;
   bool settled_ = false;  // unsure, whatever comes
 };

@@ -1,0 +1,35 @@
+// The verdict's quick look at a window of a text: where its bytes above
+// 0x7F stand, by the ranges of a code page, counted a vector at a time.
+// It tells the verdict which windows need the model; the counts are exact,
+// the same on every processor (with or without vectors, of any width).
+#ifndef TROVEL_TRANSCODE_VERDICT_QUICK_LOOK_H_
+#define TROVEL_TRANSCODE_VERDICT_QUICK_LOOK_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace trovel::quick_look {
+
+// At most this many bytes a window.
+inline constexpr std::size_t kMostBytes = 512;
+
+// What the quick look counts in a window: the letters of the code page
+// it looks for, and the signs that another code page's letters stand
+// there.
+struct Counts {
+  unsigned letters = 0;
+  unsigned foreign = 0;
+};
+
+// The window as 866 and as 1251 (`before`: the byte before the window).
+Counts As866(const std::uint8_t* window, std::size_t count,
+             std::uint8_t before);
+Counts As1251(const std::uint8_t* window, std::size_t count,
+              std::uint8_t before);
+
+// Whether any byte of the window is above 0x7F.
+bool AnyUpperByte(const std::uint8_t* window, std::size_t count);
+
+}  // namespace trovel::quick_look
+
+#endif  // TROVEL_TRANSCODE_VERDICT_QUICK_LOOK_H_
