@@ -1,6 +1,8 @@
 #include "transcode/verdict/quick_look.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 namespace trovel::quick_look {
 namespace {
@@ -108,6 +110,8 @@ TROVEL_LANES void EachVector(const std::uint8_t* window, std::size_t count,
       vectors(Load<kBytes>(window + i), Load<kBytes>(window + i - 1));
     }
   }
+  // The tail starts a part of its own where it starts at a part's end.
+  if (i > 0 && i < count && i % kPartBytes == 0) part_end();
   for (; i < count; ++i) {
     tail(window[i], i == 0 ? before : window[i - 1]);
   }
@@ -243,13 +247,7 @@ TROVEL_LANES bool AnyUpper(const std::uint8_t* window, std::size_t count) {
 // vectors has (SSE2, NEON, the vector facility, VSX) and plain integer
 // code stands for elsewhere; and on x86 in vectors of 32 where the
 // processor has AVX2.
-struct Looks {
-  Counts (*as866)(const std::uint8_t*, std::size_t, std::uint8_t);
-  Counts (*as1251)(const std::uint8_t*, std::size_t, std::uint8_t);
-  bool (*any_upper)(const std::uint8_t*, std::size_t);
-};
-
-constexpr Looks kLooks16 = {LookAs866<16>, LookAs1251<16>, AnyUpper<16>};
+bool Always() { return true; }
 
 #if defined(__i386__) || defined(__x86_64__)
 #define TROVEL_AVX2 __attribute__((target("avx2")))
@@ -266,18 +264,30 @@ TROVEL_AVX2 bool AnyUpperAvx2(const std::uint8_t* window, std::size_t count) {
 }
 #undef TROVEL_AVX2
 
-const Looks& Chosen() {
-  static const Looks looks = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2")
-               ? Looks{LookAs866Avx2, LookAs1251Avx2, AnyUpperAvx2}
-               : kLooks16;
-  }();
-  return looks;
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
 }
-#else
-const Looks& Chosen() { return kLooks16; }
 #endif
+
+constexpr Build kBuilds[] = {
+    {"16", Always, LookAs866<16>, LookAs1251<16>, AnyUpper<16>},
+#if defined(__i386__) || defined(__x86_64__)
+    {"avx2", CpuHasAvx2, LookAs866Avx2, LookAs1251Avx2, AnyUpperAvx2},
+#endif
+};
+
+// The last build the processor runs: the widest.
+const Build& Chosen() {
+  static const Build& chosen = [] {
+    const Build* widest = &kBuilds[0];
+    for (const Build& build : kBuilds) {
+      if (build.runs_here()) widest = &build;
+    }
+    return std::cref(*widest);
+  }();
+  return chosen;
+}
 
 }  // namespace
 
@@ -292,7 +302,12 @@ Counts As1251(const std::uint8_t* window, std::size_t count,
 }
 
 bool AnyUpperByte(const std::uint8_t* window, std::size_t count) {
-  return Chosen().any_upper(window, count);
+  return Chosen().any_upper_byte(window, count);
+}
+
+const Build* Builds(std::size_t* count) {
+  *count = std::size(kBuilds);
+  return kBuilds;
 }
 
 }  // namespace trovel::quick_look

@@ -30,6 +30,19 @@ Counts As1251(const std::uint8_t* window, std::size_t count,
 // Whether any byte of the window is above 0x7F.
 bool AnyUpperByte(const std::uint8_t* window, std::size_t count);
 
+// The builds of the quick look this program holds, of one width of
+// vectors each, the first the one every processor runs; the functions
+// above call the widest the processor runs. For tests, which hold every
+// build to the first.
+struct Build {
+  const char* name;
+  bool (*runs_here)();
+  Counts (*as866)(const std::uint8_t*, std::size_t, std::uint8_t);
+  Counts (*as1251)(const std::uint8_t*, std::size_t, std::uint8_t);
+  bool (*any_upper_byte)(const std::uint8_t*, std::size_t);
+};
+const Build* Builds(std::size_t* count);
+
 }  // namespace trovel::quick_look
 
 #endif  // TROVEL_TRANSCODE_VERDICT_QUICK_LOOK_H_
