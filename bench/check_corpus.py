@@ -9,8 +9,10 @@ model was not built from; and how fast it reads a large file.
 
 The corpus is the Russian manual pages of Debian (manpages-ru,
 manpages-ru-dev) and the Debian Developer's Reference in Russian
-(developers-reference-ru): `apt-get install manpages-ru manpages-ru-dev
-developers-reference-ru uchardet enca`. The model's tables were made from
+(developers-reference-ru), and for UTF-8 in other languages the manual
+pages in French, German, Polish, Chinese and Japanese: `apt-get install
+manpages-ru manpages-ru-dev developers-reference-ru manpages-fr
+manpages-de manpages-pl manpages-zh manpages-ja uchardet enca`. The model's tables were made from
 other packages (transcode/verdict/make_model_tables.py). Each paragraph is
 a text; the characters that code page 866 or 1251 lacks (typographic
 quotes and dashes, accented letters) are written as ASCII first, so that
@@ -34,6 +36,9 @@ import unicodedata
 from pathlib import Path
 
 PACKAGES = ["manpages-ru", "manpages-ru-dev", "developers-reference-ru"]
+# UTF-8 texts of other languages: Debian's manual pages in them.
+OTHER_LANGUAGES = ["manpages-fr", "manpages-de", "manpages-pl", "manpages-zh",
+                   "manpages-ja"]
 SECTION = "## Which code page: `--check`"
 ROOT = Path(__file__).resolve().parent.parent
 LONG = 20  # Cyrillic letters
@@ -104,6 +109,17 @@ def troff_paragraphs(source):
         p = re.sub(r"\\\(..", "", p)
         out.append(p.strip())
     return out
+
+
+def other_languages():
+    """The paragraphs of the manual pages in other languages that hold a
+    character above ASCII."""
+    texts = []
+    for package in OTHER_LANGUAGES:
+        for path in package_files(package):
+            if "/man/" in str(path) and path.suffix == ".gz":
+                texts += troff_paragraphs(unzipped(path).decode("utf-8", "replace"))
+    return [t.strip() for t in texts if not t.isascii() and "\ufffd" not in t]
 
 
 def corpus():
@@ -184,6 +200,8 @@ def categories(texts):
          [enc(t, "cp1251").translate(DOS2WIN) for t in any_cyrillic] +
          [enc(t, "cp866").translate(WIN2DOS) for t in any_cyrillic]),
         ("UTF-8", {"utf-8"}, [t.encode("utf-8") for t in any_cyrillic]),
+        ("UTF-8 in French, German, Polish, Chinese and Japanese", {"utf-8"},
+         [t.encode("utf-8") for t in other_languages()]),
         ("ASCII only", {"ascii"}, [t.encode("ascii") for t in ascii_texts]),
         ("the sample letter and its 1251 form", "own",
          [(sample, "866"), (sample.translate(DOS2WIN), "1251")]),

@@ -189,6 +189,34 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Utf8OfOneSign",
                     "a dash \xE2\x80\x94 in English",
                     {Verdict::kUtf8}},
+        // UTF-8 of other languages: letters with accents, a single emoji
+        // or ideograph among English words, a text of ideographs.
+        VerdictCase{"Utf8OfAccentedLatin",
+                    "caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfFrench",
+                    "\xC3\x87"
+                    "a va tr\xC3\xA8s bien, merci. O\xC3\xB9 est "
+                    "la gare\xC2\xA0?",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfOneEmojiInEnglish",
+                    "I like it \xF0\x9F\x98\x80 a lot.",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfOneIdeographInEnglish",
+                    "The word \xE4\xB8\xAD means middle.",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfChinese",
+                    "\xE8\xBF\x99\xE6\x98\xAF\xE4\xB8\x80\xE4\xB8\xAA"
+                    "\xE5\x8F\xA5\xE5\xAD\x90\xE3\x80\x82",  // a sentence
+                    {Verdict::kUtf8}},
+        // The 866 bytes of "тип" are valid UTF-8 too, of U+2A2F (a rare
+        // symbol), and "чай" of an ideograph: Russian words, not UTF-8.
+        VerdictCase{"A866WordThatIsARareSymbolInUtf8",
+                    Encode("тип", Page::k866),
+                    {k866, kUnsure}},
+        VerdictCase{"A866WordThatIsAnIdeographInUtf8",
+                    Encode("чай", Page::k866),
+                    {k866, kUnsure}},
         VerdictCase{"Ascii", "Plain text.\r\n", {Verdict::kAscii}},
         VerdictCase{"Empty", "", {Verdict::kAscii}},
         VerdictCase{"Koi8R", Encode(kSaying, Page::kKoi8R), {kUnsure}},

@@ -104,6 +104,8 @@ constexpr ByteReadings kByteReadingsOf[kByteReadings] = {
     Noise(),
 };
 
+// A character of the code pages reads as it does there; any other as its
+// block's characters, or as a character no text has.
 const Reading& ReadingOfCodePoint(std::uint32_t code_point) {
   const auto* const end = std::end(model::kCodePointReading);
   const auto* const found = std::lower_bound(
@@ -111,8 +113,17 @@ const Reading& ReadingOfCodePoint(std::uint32_t code_point) {
       [](const model::CodePointReading& entry, std::uint32_t wanted) {
         return entry.code_point < wanted;
       });
-  return found != end && found->code_point == code_point ? found->reading
-                                                         : kOtherCharacter;
+  if (found != end && found->code_point == code_point) {
+    return found->reading;
+  }
+  const auto* const blocks_end = std::end(model::kCodePointBlocks);
+  const auto* const block = std::lower_bound(
+      std::begin(model::kCodePointBlocks), blocks_end, code_point,
+      [](const model::CodePointBlock& entry, std::uint32_t wanted) {
+        return entry.last < wanted;
+      });
+  return block != blocks_end && block->first <= code_point ? block->reading
+                                                           : kOtherCharacter;
 }
 
 // What a reading knows of the character before the next.
