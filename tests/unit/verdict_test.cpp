@@ -105,6 +105,21 @@ const std::string kLetter =
     "Дорогой друг! Пишу тебе из Москвы. Зима в этом году ранняя, ёлки в "
     "снегу, а на окнах узоры.\r\n";
 
+// A table in capitals that names each lower-case letter once, as a manual
+// page of code pages does: the letter's number, the letter, its name. In
+// 866 half the letters read as MacCyrillic's signs, and the other half as
+// its letters.
+std::string LettersNamedInCapitals() {
+  const std::string lower = "абвгдежзийклмнопрстуфхцчшщъыьэюя";
+  const std::string upper = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+  std::string text;
+  for (std::size_t i = 0; i < lower.size(); i += 2) {  // a letter: 2 bytes
+    text += std::to_string(224 + i / 2) + "\t" + lower.substr(i, 2) +
+            "\tКИРИЛЛИЧЕСКАЯ СТРОЧНАЯ БУКВА " + upper.substr(i, 2) + "\n";
+  }
+  return text;
+}
+
 Bytes BoxDrawingOnly() {
   return "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
          "\xBA        \xBA\r\n"
@@ -168,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {k866}},
         VerdictCase{"CapitalsIn866", Encode(kCapitals, Page::k866), {k866}},
         VerdictCase{"CapitalsIn1251", Encode(kCapitals, Page::k1251), {k1251}},
+        VerdictCase{"LowerCaseLettersNamedInCapitalsIn866",
+                    Encode(LettersNamedInCapitals(), Page::k866),
+                    {k866}},
+        VerdictCase{"LowerCaseLettersNamedInCapitalsIn1251",
+                    Encode(LettersNamedInCapitals(), Page::k1251),
+                    {k1251}},
         VerdictCase{"CapitalsAsDos2WinWritesThem",
                     Dos2Winned(Encode(kCapitals, Page::k866)),
                     {k1251}},

@@ -123,8 +123,8 @@ CODE_POINT_BLOCKS = [
     (0x25A0, 0x27BF, "kOtherSign", 11),     # shapes, symbols, dingbats
     (0x3000, 0x303F, "kPunctuation", 8),    # CJK punctuation
     (0x3040, 0x30FF, "kLatin", 9),          # hiragana, katakana
-    (0x4E00, 0x9FFF, "kLatin", 18),         # CJK ideographs
-    (0xAC00, 0xD7A3, "kLatin", 18),         # Hangul syllables
+    (0x4E00, 0x9FFF, "kLatin", 16),         # CJK ideographs
+    (0xAC00, 0xD7A3, "kLatin", 16),         # Hangul syllables
     (0xFE00, 0xFE0F, "kOtherSign", 6),      # variation selectors (emoji)
     (0xFF01, 0xFF60, "kLatin", 10),         # full-width forms
     (0xFFFD, 0xFFFD, "kOtherSign", 12),     # the replacement character
@@ -133,7 +133,7 @@ CODE_POINT_BLOCKS = [
 NOISE_EMISSION_COST = 7 * UNIT  # one of the 128 upper bytes
 FRAME_EVERY = 20
 # A text in capitals: a letter in lower case is a rare exception there.
-CAPITALS_CASE_COST = (12 * UNIT, 0)
+CAPITALS_CASE_COST = (9 * UNIT, 0)
 
 
 def cost(p):

@@ -333,7 +333,7 @@ inline constexpr std::uint16_t kCaseCost[kSymbols + 2][2] = {
     {5, 39},
 };
 // The same in a text in capitals, as headings and telegrams are written.
-inline constexpr std::uint16_t kCapitalsCaseCost[2] = {192, 0};
+inline constexpr std::uint16_t kCapitalsCaseCost[2] = {144, 0};
 
 // The cost of each box character (column) after each (row), in the
 // order of their code points.
@@ -992,8 +992,8 @@ inline constexpr CodePointBlock kCodePointBlocks[] = {
     {0x25A0, 0x27BF, {42, 0, 176, 255}},
     {0x3000, 0x303F, {36, 0, 128, 255}},
     {0x3040, 0x30FF, {35, 0, 144, 255}},
-    {0x4E00, 0x9FFF, {35, 0, 288, 255}},
-    {0xAC00, 0xD7A3, {35, 0, 288, 255}},
+    {0x4E00, 0x9FFF, {35, 0, 256, 255}},
+    {0xAC00, 0xD7A3, {35, 0, 256, 255}},
     {0xFE00, 0xFE0F, {42, 0, 96, 255}},
     {0xFF01, 0xFF60, {35, 0, 160, 255}},
     {0xFFFD, 0xFFFD, {42, 0, 192, 255}},
