@@ -142,5 +142,74 @@ TEST(QuickLookTest, AnyUpperByteWhereverItStands) {
   }
 }
 
+// Whether `bytes` are well-formed UTF-8 by the table of Unicode's standard
+// (the byte ranges of each position of a sequence), a sequence under way
+// at the end allowed as far as its bytes go.
+bool IsUtf8SoFar(const Window& bytes) {
+  struct Form {
+    std::uint8_t lead_from, lead_to, second_from, second_to;
+    std::size_t length;
+  };
+  constexpr Form kForms[] = {
+      {0x00, 0x7F, 0, 0, 1},       {0xC2, 0xDF, 0x80, 0xBF, 2},
+      {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+      {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3},
+      {0xF0, 0xF0, 0x90, 0xBF, 4}, {0xF1, 0xF3, 0x80, 0xBF, 4},
+      {0xF4, 0xF4, 0x80, 0x8F, 4},
+  };
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Form* form = nullptr;
+    for (const Form& f : kForms) {
+      if (bytes[i] >= f.lead_from && bytes[i] <= f.lead_to) form = &f;
+    }
+    if (form == nullptr) return false;
+    for (std::size_t k = 1; k < form->length && i + k < bytes.size(); ++k) {
+      const std::uint8_t from = k == 1 ? form->second_from : 0x80;
+      const std::uint8_t to = k == 1 ? form->second_to : 0xBF;
+      if (bytes[i + k] < from || bytes[i + k] > to) return false;
+    }
+    i += form->length;
+  }
+  return true;
+}
+
+// Windows of UTF-8 text (Russian, an ideograph, an emoji, signs), cut
+// anywhere, whole or with one byte changed: valid as the plain decoder
+// finds the text up to the window's end, given a valid text before it.
+TEST(QuickLookTest, EveryBuildTellsUtf8AsADecoder) {
+  std::string text;
+  while (text.size() < 3 * kMostBytes) {
+    text += "Текст \xE4\xB8\xAD \xF0\x9F\x98\x80 \xE2\x80\x94 caf\xC3\xA9.\n";
+  }
+  const Window all(text.begin(), text.end());
+  std::mt19937 random(1251);
+  std::size_t builds = 0;
+  const Build* const every = Builds(&builds);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t start = 3 + random() % kMostBytes;
+    const std::size_t length = random() % (kMostBytes + 1);
+    Window window(all.begin() + static_cast<std::ptrdiff_t>(start),
+                  all.begin() + static_cast<std::ptrdiff_t>(start + length));
+    if (trial % 2 == 1 && !window.empty()) {
+      window[random() % window.size()] = static_cast<std::uint8_t>(random());
+    }
+    Window whole(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(start));
+    if (!IsUtf8SoFar(whole)) continue;  // the text before must be valid
+    whole.insert(whole.end(), window.begin(), window.end());
+    const std::uint8_t before[3] = {all[start - 3], all[start - 2],
+                                    all[start - 1]};
+    bool upper = false;
+    for (const std::uint8_t byte : window) upper = upper || byte >= 0x80;
+    for (std::size_t b = 0; b < builds; ++b) {
+      if (!every[b].runs_here()) continue;
+      const Utf8Look look =
+          every[b].as_utf8(window.data(), window.size(), before);
+      ASSERT_EQ(look.valid, IsUtf8SoFar(whole))
+          << every[b].name << " at " << start << ", " << length << " bytes";
+      ASSERT_EQ(look.upper, upper) << every[b].name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trovel::quick_look

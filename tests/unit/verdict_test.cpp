@@ -453,6 +453,38 @@ TEST(TextJudgeTest, InvalidUtf8IsNeverUtf8) {
   }
 }
 
+// Far into a long UTF-8 text, where the quick look passes what keeps it
+// UTF-8, a break at every place around the edge of a window (a sequence
+// begun in one window, ended in the next) still makes it no UTF-8.
+TEST(TextJudgeTest, BrokenUtf8FarIntoTheTextIsNeverUtf8) {
+  const std::string text = LongText(kLong / 8);
+  const Bytes breaks[] = {
+      "\xE0\x80\x80",      // an overlong form, by its second byte
+      "\xC1\xBF",          // an overlong form, by its lead
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\x80",              // a continuation with no lead
+      "\xE2\x82",          // a sequence cut short by ASCII
+  };
+  ASSERT_EQ(Judge(text), Verdict::kUtf8);
+  const std::size_t edge = 65536 + 512 * 3;  // a window's end, past 64 KiB
+  for (const Bytes& broken : breaks) {
+    for (std::size_t back = 0; back <= 4; ++back) {
+      Bytes mixed = text;
+      // Where a character starts, `back` bytes or so before the edge.
+      std::size_t at = edge - back;
+      while ((static_cast<std::uint8_t>(mixed[at]) & 0xC0) == 0x80) --at;
+      mixed.insert(at, broken);
+      EXPECT_NE(Judge(mixed), Verdict::kUtf8)
+          << "break of " << broken.size() << " bytes at " << at;
+    }
+  }
+  Bytes cut = text;
+  cut.resize(cut.size() - 1);  // in the middle of the last letter
+  while ((static_cast<std::uint8_t>(cut.back()) & 0xC0) != 0xC0) cut.pop_back();
+  EXPECT_NE(Judge(cut), Verdict::kUtf8);
+}
+
 // Characters at the edges of each length of UTF-8, the least and the
 // greatest lead byte of each, in Russian text in UTF-8, are UTF-8. (In a
 // text of ASCII alone, a single character that neither code page has may

@@ -31,8 +31,10 @@ using SignedBytes = typename Lanes<kBytes>::Signed;
 
 #define TROVEL_LANES [[gnu::always_inline]] inline
 #if defined(__GNUC__) && !defined(__clang__)
-// GCC warns that a vector of 32 bytes passed without AVX is passed as no
-// AVX build passes it; these functions are always inlined, so none is.
+// GCC warns that a vector of 32 bytes passed by value without AVX is
+// passed as no AVX build passes it. These functions are always inlined,
+// so none is passed; the lambdas, which need not be inlined, take their
+// vectors by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -129,7 +131,7 @@ TROVEL_LANES Counts LookAs866(const std::uint8_t* window, std::size_t count,
   Counts tail = {};
   EachVector<kBytes>(
       window, count, before,
-      [&](Bytes<kBytes> bytes, Bytes<kBytes> /*before*/) {
+      [&](const Bytes<kBytes>& bytes, const Bytes<kBytes>& /*before*/) {
         const SignedBytes<kBytes> f = Flipped<kBytes>(bytes);
         upper -= (Bytes<kBytes>)(f >= SignedBytes<kBytes>{});
         // Box drawing 0xB0 to 0xDF, and the signs from 0xF2.
@@ -183,7 +185,7 @@ TROVEL_LANES Counts LookAs1251(const std::uint8_t* window, std::size_t count,
   unsigned wrong_parity = 0;
   EachVector<kBytes>(
       window, count, before,
-      [&](V bytes, V previous) {
+      [&](const V& bytes, const V& previous) {
         const SignedBytes<kBytes> f = Flipped<kBytes>(bytes);
         const V letter = From<kBytes>(f, 0xC0);
         const V lower = From<kBytes>(f, 0xE0);
@@ -241,6 +243,76 @@ TROVEL_LANES bool AnyUpper(const std::uint8_t* window, std::size_t count) {
   return SumOfLanes<kBytes>(signs) != 0 || (tail & 0x80) != 0;
 }
 
+// UTF-8, byte by byte: a continuation byte (0x80 to 0xBF) exactly where
+// one of the three bytes before it leads a sequence that wants it; no
+// 0xC0, 0xC1 or byte from 0xF5; and after the leads whose second byte is
+// narrower (0xE0, 0xED, 0xF0, 0xF4) a second byte within its range, as
+// no sequence is overlong, a surrogate, or above U+10FFFF.
+TROVEL_LANES bool BreaksUtf8(std::uint8_t byte, std::uint8_t p1,
+                             std::uint8_t p2, std::uint8_t p3) {
+  const bool continuation = (byte & 0xC0) == 0x80;
+  const bool wanted = p1 >= 0xC0 || p2 >= 0xE0 || p3 >= 0xF0;
+  return continuation != wanted || (byte & 0xFE) == 0xC0 || byte >= 0xF5 ||
+         (p1 == 0xE0 && byte < 0xA0) || (p1 == 0xED && byte >= 0xA0) ||
+         (p1 == 0xF0 && byte < 0x90) || (p1 == 0xF4 && byte >= 0x90);
+}
+
+template <std::size_t kBytes>
+TROVEL_LANES Bytes<kBytes> BreaksUtf8(Bytes<kBytes> bytes, Bytes<kBytes> p1,
+                                      Bytes<kBytes> p2, Bytes<kBytes> p3) {
+  using V = Bytes<kBytes>;
+  const SignedBytes<kBytes> f = Flipped<kBytes>(bytes);
+  const SignedBytes<kBytes> f1 = Flipped<kBytes>(p1);
+  const V continuation = From<kBytes>(f, 0x80) & ~From<kBytes>(f, 0xC0);
+  const V wanted = From<kBytes>(f1, 0xC0) |
+                   From<kBytes>(Flipped<kBytes>(p2), 0xE0) |
+                   From<kBytes>(Flipped<kBytes>(p3), 0xF0);
+  const V from_a0 = From<kBytes>(f, 0xA0);
+  const V from_90 = From<kBytes>(f, 0x90);
+  return (continuation ^ wanted) |
+         (V)((bytes & Splat<kBytes>(0xFE)) == Splat<kBytes>(0xC0)) |
+         From<kBytes>(f, 0xF5) | ((V)(p1 == Splat<kBytes>(0xE0)) & ~from_a0) |
+         ((V)(p1 == Splat<kBytes>(0xED)) & from_a0) |
+         ((V)(p1 == Splat<kBytes>(0xF0)) & ~from_90) |
+         ((V)(p1 == Splat<kBytes>(0xF4)) & from_90);
+}
+
+template <std::size_t kBytes>
+TROVEL_LANES Utf8Look LookAsUtf8(const std::uint8_t* window, std::size_t count,
+                                 const std::uint8_t (&before)[3]) {
+  using V = Bytes<kBytes>;
+  V broken = {}, upper = {};
+  std::size_t i = 0;
+  if (count >= kBytes) {
+    std::uint8_t first[kBytes + 3];
+    std::memcpy(first, before, 3);
+    std::memcpy(first + 3, window, kBytes);
+    const V bytes = Load<kBytes>(window);
+    broken |= BreaksUtf8<kBytes>(bytes, Load<kBytes>(first + 2),
+                                 Load<kBytes>(first + 1), Load<kBytes>(first));
+    upper |= bytes;
+    for (i = kBytes; count - i >= kBytes; i += kBytes) {
+      const V next = Load<kBytes>(window + i);
+      broken |= BreaksUtf8<kBytes>(next, Load<kBytes>(window + i - 1),
+                                   Load<kBytes>(window + i - 2),
+                                   Load<kBytes>(window + i - 3));
+      upper |= next;
+    }
+  }
+  const auto at = [&](std::size_t k, std::size_t back) {
+    return k >= back ? window[k - back] : before[3 + k - back];
+  };
+  bool tail_broken = false;
+  bool tail_upper = false;
+  for (; i < count; ++i) {
+    tail_broken =
+        tail_broken || BreaksUtf8(window[i], at(i, 1), at(i, 2), at(i, 3));
+    tail_upper = tail_upper || window[i] >= 0x80;
+  }
+  return {!tail_broken && SumOfLanes<kBytes>(broken & Splat<kBytes>(1)) == 0,
+          tail_upper || SumOfLanes<kBytes>(upper >> 7) != 0};
+}
+
 #undef TROVEL_LANES
 
 // The looks in vectors of 16 bytes, which every processor that has
@@ -262,6 +334,11 @@ TROVEL_AVX2 Counts LookAs1251Avx2(const std::uint8_t* window, std::size_t count,
 TROVEL_AVX2 bool AnyUpperAvx2(const std::uint8_t* window, std::size_t count) {
   return AnyUpper<32>(window, count);
 }
+TROVEL_AVX2 Utf8Look LookAsUtf8Avx2(const std::uint8_t* window,
+                                    std::size_t count,
+                                    const std::uint8_t (&before)[3]) {
+  return LookAsUtf8<32>(window, count, before);
+}
 #undef TROVEL_AVX2
 
 bool CpuHasAvx2() {
@@ -271,9 +348,10 @@ bool CpuHasAvx2() {
 #endif
 
 constexpr Build kBuilds[] = {
-    {"16", Always, LookAs866<16>, LookAs1251<16>, AnyUpper<16>},
+    {"16", Always, LookAs866<16>, LookAs1251<16>, AnyUpper<16>, LookAsUtf8<16>},
 #if defined(__i386__) || defined(__x86_64__)
-    {"avx2", CpuHasAvx2, LookAs866Avx2, LookAs1251Avx2, AnyUpperAvx2},
+    {"avx2", CpuHasAvx2, LookAs866Avx2, LookAs1251Avx2, AnyUpperAvx2,
+     LookAsUtf8Avx2},
 #endif
 };
 
@@ -303,6 +381,11 @@ Counts As1251(const std::uint8_t* window, std::size_t count,
 
 bool AnyUpperByte(const std::uint8_t* window, std::size_t count) {
   return Chosen().any_upper_byte(window, count);
+}
+
+Utf8Look AsUtf8(const std::uint8_t* window, std::size_t count,
+                const std::uint8_t (&before)[3]) {
+  return Chosen().as_utf8(window, count, before);
 }
 
 const Build* Builds(std::size_t* count) {

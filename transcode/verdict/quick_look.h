@@ -30,6 +30,16 @@ Counts As1251(const std::uint8_t* window, std::size_t count,
 // Whether any byte of the window is above 0x7F.
 bool AnyUpperByte(const std::uint8_t* window, std::size_t count);
 
+// The window as UTF-8, after the three bytes `before` it: whether every
+// byte stands where UTF-8 allows it (a sequence may be under way at its
+// end), and whether any is above 0x7F.
+struct Utf8Look {
+  bool valid = true;
+  bool upper = false;
+};
+Utf8Look AsUtf8(const std::uint8_t* window, std::size_t count,
+                const std::uint8_t (&before)[3]);
+
 // The builds of the quick look this program holds, of one width of
 // vectors each, the first the one every processor runs; the functions
 // above call the widest the processor runs. For tests, which hold every
@@ -40,6 +50,8 @@ struct Build {
   Counts (*as866)(const std::uint8_t*, std::size_t, std::uint8_t);
   Counts (*as1251)(const std::uint8_t*, std::size_t, std::uint8_t);
   bool (*any_upper_byte)(const std::uint8_t*, std::size_t);
+  Utf8Look (*as_utf8)(const std::uint8_t*, std::size_t,
+                      const std::uint8_t (&)[3]);
 };
 const Build* Builds(std::size_t* count);
 

@@ -459,6 +459,11 @@ void TextJudge::TakeWindow(const std::uint8_t* window, std::size_t count) {
     Reconsider();
   }
   previous_byte_ = window[count - 1];
+  for (std::size_t i = count < 3 ? 0 : count - 3; i < count; ++i) {
+    last_bytes_[0] = last_bytes_[1];
+    last_bytes_[1] = last_bytes_[2];
+    last_bytes_[2] = window[i];
+  }
   ++windows_taken_;
 }
 
@@ -486,15 +491,12 @@ bool TextJudge::LooksLikeTheText(const std::uint8_t* window,
     case kGroup1251:
       look = quick_look::As1251(window, count, previous_byte_);
       break;
-    case kGroupUtf8: {
-      Utf8Reading decoder = utf8_;
-      if (!decoder.TakeAll(window, count)) {
+    case kGroupUtf8:
+      if (!KeepsUtf8Valid(window, count)) {
         return false;
       }
-      utf8_ = decoder;
       EndStretches(false);
       return true;
-    }
     default:
       // Not yet clearly in one code page: only bytes of ASCII pass.
       return utf8_.continuations_left == 0 &&
@@ -503,12 +505,8 @@ bool TextJudge::LooksLikeTheText(const std::uint8_t* window,
   if (look.foreign > kForeignSignsInAWindow) {
     return false;
   }
-  if (utf8_.valid) {
-    Utf8Reading decoder = utf8_;
-    if (!decoder.TakeAll(window, count)) {
-      return false;
-    }
-    utf8_ = decoder;
+  if (utf8_.valid && !KeepsUtf8Valid(window, count)) {
+    return false;
   }
   EndStretches(look.letters >= kLettersOfAClearWindow);
   return true;
@@ -632,6 +630,34 @@ bool TextJudge::Utf8Reading::Take(std::uint8_t byte, std::uint32_t* complete) {
     valid = false;
   }
   return false;
+}
+
+// A window that goes on with UTF-8 validly, the decoder taken to its end:
+// a sequence under way finished by the decoder (which checks its code
+// point whole), the rest found valid by the quick look, and the decoder
+// resumed at the last byte that starts a sequence (one of the last four).
+bool TextJudge::KeepsUtf8Valid(const std::uint8_t* window, std::size_t count) {
+  Utf8Reading decoder = utf8_;
+  std::size_t i = 0;
+  for (std::uint32_t complete = 0; i < count && decoder.continuations_left > 0;
+       ++i) {
+    decoder.Take(window[i], &complete);
+    if (!decoder.valid) return false;
+  }
+  const quick_look::Utf8Look look =
+      quick_look::AsUtf8(window, count, last_bytes_);
+  if (!look.valid) {
+    return false;
+  }
+  decoder.multibyte_seen = decoder.multibyte_seen || look.upper;
+  std::size_t start = count;
+  while (start > i && start + 4 > count && (window[start - 1] & 0xC0) == 0x80) {
+    --start;
+  }
+  start = start > i ? start - 1 : i;  // the byte that starts the last one
+  decoder.TakeAll(window + start, count - start);
+  utf8_ = decoder;
+  return utf8_.valid;
 }
 
 // Eight bytes at a time over ASCII, one at a time over the rest.

@@ -131,6 +131,7 @@ class TextJudge {
 
   void TakeWindow(const std::uint8_t* window, std::size_t count);
   bool StretchUnderWay() const;
+  bool KeepsUtf8Valid(const std::uint8_t* window, std::size_t count);
   bool LooksLikeTheText(const std::uint8_t* window, std::size_t count);
   void JudgeUnit(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8(const std::uint8_t* bytes, std::size_t count);
@@ -153,7 +154,8 @@ class TextJudge {
   std::uint16_t window_bytes_ = 0;
   std::uint8_t text_group_;  // the group the text is clearly in, if any
   std::uint8_t previous_byte_;
-  bool stretches_begun_ = false;  // a stretch_ above zero
+  std::uint8_t last_bytes_[3] = {'\n', '\n', '\n'};  // of the text so far
+  bool stretches_begun_ = false;                     // a stretch_ above zero
   bool upper_seen_ = false;
   bool settled_ = false;  // unsure, whatever comes
 };
