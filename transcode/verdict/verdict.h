@@ -19,28 +19,30 @@
 // Reading policy: every byte of the file is looked at, and the model
 // judges every stretch that may not be in the text's own code page:
 // - the first 64 KiB, all of it;
-// - beyond them, each window of 512 bytes that a quick look does not find
-//   like the code page the text so far is clearly in (866, 1251 or
-//   UTF-8); until the text is clearly in one, every window with a byte
-//   above 0x7F. The quick look runs a vector at a time, at the speed of
-//   memory: it counts the window's bytes above 0x7F that stand where
-//   the text's code page writes no letter (box drawing and signs in 866;
-//   signs and Yo in 1251), and for 1251 the capitals after lower-case
-//   letters and the letters of the wrong parity in the rows 0xC0 and
-//   0xE0 (where KOI8-R and ISO-8859-5 write their letters among 1251's).
-//   A window with more than a few of those is judged; so is a window
-//   that breaks a UTF-8 text's UTF-8.
+// - beyond them, each window of 512 bytes that the quick look
+//   (quick_look.h, a vector at a time, at the speed of memory) does not
+//   find like the code page the text so far is clearly in (866, 1251 or
+//   UTF-8), and every window after it while a stretch that reads as
+//   another group is on its way to a mix; until the text is clearly in
+//   one, every window with a byte above 0x7F. For 866 and 1251 the quick
+//   look counts the bytes above 0x7F that stand where the code page
+//   writes no letter (box drawing and signs in 866, signs and Yo in
+//   1251) and, for 1251, capitals after lower-case letters and, part by
+//   part, letters of the wrong parity in the rows 0xC0 and 0xE0 (where
+//   KOI8-R and ISO-8859-5 write their letters among 1251's): a window
+//   with more than a few is judged. For UTF-8 it judges a window that
+//   breaks UTF-8.
 // Every Russian text in another code page, in UTF-8, or converted twice
 // puts such bytes in every window it fills, so a paragraph of it is
 // judged wherever it stands. What the quick look passes unjudged, and a
 // file can hide from the model there: bytes that stand only where the
-// text's code page writes its letters and in the proportions of them, as
-// text of another alphabet in a code page that uses the same ranges, box
-// drawing of KOI8-R in single lines (0x80 to 0x8A) in an 866 text, or
-// binary data within those ranges; and a stretch that fills less of a
-// window than a few letters' worth, as KOI8-R in capitals among 1251
-// capitals. A text of much box drawing, or of many signs, is judged
-// window by window at the model's own speed.
+// text's code page writes its letters, in the proportions of a text (a
+// text of another alphabet in a code page that uses the same places, box
+// drawing of KOI8-R in single lines, 0x80 to 0x8A, in an 866 text, binary
+// data within those ranges), and a stretch too short to fill a part of a
+// window with such bytes, as a few words of KOI8-R in capitals among 1251
+// capitals. A text of much box drawing or many signs is judged window by
+// window, at the model's own speed.
 //
 // A mode that converts what it judged should judge the very blocks it
 // converts (Add each block as it is read), so that a file changed between
