@@ -30,9 +30,9 @@ template <std::size_t kBytes>
 using SignedBytes = typename Lanes<kBytes>::Signed;
 
 #define TROVEL_LANES [[gnu::always_inline]] inline
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC warns that a vector of 32 bytes passed by value without AVX is
-// passed as no AVX build passes it. These functions are always inlined,
+#if defined(__GNUC__)
+// GCC and clang warn that a vector of 32 bytes passed by value without AVX
+// is passed as no AVX build passes it. These functions are always inlined,
 // so none is passed; the lambdas, which need not be inlined, take their
 // vectors by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
