@@ -400,10 +400,18 @@ def git_commit():
 
 
 def write_section(text):
+    """Puts `text` in place of this script's section of bench/RESULTS.md,
+    keeping the sections before and after it (bench/count.sh's is last)."""
     results = ROOT / "bench" / "RESULTS.md"
     old = results.read_text() if results.exists() else ""
-    keep = old.split(SECTION)[0].rstrip("\n")
-    results.write_text((keep + "\n\n" if keep else "") + text)
+    before, found, after = old.partition(SECTION)
+    rest = ""
+    if found:
+        heading = after.find("\n## ")
+        rest = after[heading + 1:] if heading >= 0 else ""
+    keep = before.rstrip("\n")
+    results.write_text((keep + "\n\n" if keep else "") + text.rstrip("\n") +
+                       "\n" + ("\n" + rest if rest else ""))
 
 
 def main():
