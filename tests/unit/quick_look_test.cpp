@@ -18,6 +18,10 @@ namespace {
 
 using Window = std::vector<std::uint8_t>;
 
+// The same draws on every run and machine (std::mt19937 is fully
+// specified).
+std::mt19937 Draws(unsigned seed) { return std::mt19937(seed); }
+
 // 866: letters at 0x80 to 0xAF and 0xE0 to 0xF1, anything else above 0x7F
 // foreign.
 Counts Counted866(const Window& w) {
@@ -68,7 +72,7 @@ std::vector<Window> Windows() {
   };
   windows.push_back(from(kSampleLetter866, 0));
   windows.push_back(from(kSampleLetter1251, 700));
-  std::mt19937 random(866);
+  std::mt19937 random = Draws(866);
   Window noise(kMostBytes);
   for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
   windows.push_back(noise);
@@ -182,7 +186,7 @@ TEST(QuickLookTest, EveryBuildTellsUtf8AsADecoder) {
     text += "Текст \xE4\xB8\xAD \xF0\x9F\x98\x80 \xE2\x80\x94 caf\xC3\xA9.\n";
   }
   const Window all(text.begin(), text.end());
-  std::mt19937 random(1251);
+  std::mt19937 random = Draws(1251);
   std::size_t builds = 0;
   const Build* const every = Builds(&builds);
   for (int trial = 0; trial < 3000; ++trial) {
