@@ -40,7 +40,7 @@ Counts Counted866(const Window& w) {
 Counts Counted1251(const Window& w, std::uint8_t before) {
   Counts counts;
   for (std::size_t part = 0; part == 0 || part < w.size(); part += 128) {
-    int odd_less_even[2] = {0, 0};  // capitals, lower case
+    int odd_less_even = 0;
     for (std::size_t i = part; i < std::min(w.size(), part + 128); ++i) {
       const std::uint8_t byte = w[i];
       const std::uint8_t previous = i == 0 ? before : w[i - 1];
@@ -49,12 +49,11 @@ Counts Counted1251(const Window& w, std::uint8_t before) {
       counts.foreign += (byte >= 0x80 && byte < 0xC0) ? 1 : 0;
       counts.foreign += capital && previous >= 0xE0 ? 1 : 0;
       if (byte >= 0xC0 && (byte & 0x10) == 0) {
-        odd_less_even[capital ? 0 : 1] += (byte & 1) != 0 ? 1 : -1;
+        odd_less_even += (byte & 1) != 0 ? 1 : -1;
       }
     }
-    for (const int excess : odd_less_even) {
-      counts.foreign += excess > 6 ? static_cast<unsigned>(excess - 6) : 0;
-    }
+    counts.foreign +=
+        odd_less_even > 6 ? static_cast<unsigned>(odd_less_even - 6) : 0;
   }
   return counts;
 }

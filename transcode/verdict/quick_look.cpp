@@ -167,21 +167,19 @@ TROVEL_LANES unsigned OddExcess(Bytes<kBytes> odd_less_even, int tail) {
 // 0xC0. Where another code page writes its letters there as well, they
 // read as capitals after lower-case letters (ISO-8859-5's lower case, the
 // capitals of KOI8-R words), or fall on the odd bytes of the rows 0xC0 and
-// 0xE0, where 1251 has more of its letters on the even ones (a, v, i, o)
-// and KOI8-R more on the odd ones (a, e, i, o): its lower case in the row
-// of 1251's capitals, its capitals in the row of 1251's lower case. Each
-// row is weighed on its own, and in each part of the window on its own,
-// so that the letters of 1251 around them hide no letters of the wrong
-// parity that fill a part.
+// 0xE0, where 1251 has more of its letters on the even ones (a, v, i, o;
+// A, V, I, O) and KOI8-R more on the odd ones (a, e, i, o in either case).
+// The parity is weighed in each part of the window on its own, so that
+// the letters of 1251 around them hide no letters of the wrong parity
+// that fill a part.
 template <std::size_t kBytes>
 TROVEL_LANES Counts LookAs1251(const std::uint8_t* window, std::size_t count,
                                std::uint8_t before) {
   using V = Bytes<kBytes>;
-  V other = {}, letters = {}, capitals_after_lower = {};
-  V capitals_odd_less_even = {}, lower_odd_less_even = {};
+  V upper = {}, letters = {}, capitals_after_lower = {};
+  V odd_less_even = {};
   Counts tail = {};
-  int tail_capitals_odd_less_even = 0;
-  int tail_lower_odd_less_even = 0;
+  int tail_odd_less_even = 0;
   unsigned wrong_parity = 0;
   EachVector<kBytes>(
       window, count, before,
@@ -190,15 +188,15 @@ TROVEL_LANES Counts LookAs1251(const std::uint8_t* window, std::size_t count,
         const V letter = From<kBytes>(f, 0xC0);
         const V lower = From<kBytes>(f, 0xE0);
         const V capital = letter & ~lower;
+        // One for an odd byte, minus one for an even one, in the first
+        // half of a row; nothing elsewhere.
+        const V odd = bytes & Splat<kBytes>(1);
         const V first_half = (V)((bytes & Splat<kBytes>(0x10)) == 0);
-        // An odd byte's mask subtracts one, an even byte's adds one.
-        const V step = (V)((bytes & Splat<kBytes>(1)) != 0) | Splat<kBytes>(1);
-        other -= (V)(f >= SignedBytes<kBytes>{}) & ~letter;
+        upper -= (V)(f >= SignedBytes<kBytes>{});
         letters -= letter;
         capitals_after_lower -=
             capital & From<kBytes>(Flipped<kBytes>(previous), 0xE0);
-        capitals_odd_less_even -= capital & first_half & step;
-        lower_odd_less_even -= lower & first_half & step;
+        odd_less_even += (odd + odd - Splat<kBytes>(1)) & letter & first_half;
       },
       [&](std::uint8_t byte, std::uint8_t previous) {
         const bool capital = byte >= 0xC0 && byte < 0xE0;
@@ -208,22 +206,18 @@ TROVEL_LANES Counts LookAs1251(const std::uint8_t* window, std::size_t count,
         tail.foreign +=
             (byte >= 0x80 && byte < 0xC0) || (capital && previous >= 0xE0) ? 1
                                                                            : 0;
-        tail_capitals_odd_less_even += first_half && capital ? step : 0;
-        tail_lower_odd_less_even += first_half && byte >= 0xE0 ? step : 0;
+        tail_odd_less_even += first_half && byte >= 0xC0 ? step : 0;
       },
       [&] {
-        wrong_parity +=
-            OddExcess<kBytes>(capitals_odd_less_even,
-                              tail_capitals_odd_less_even) +
-            OddExcess<kBytes>(lower_odd_less_even, tail_lower_odd_less_even);
-        capitals_odd_less_even = V{};
-        lower_odd_less_even = V{};
-        tail_capitals_odd_less_even = 0;
-        tail_lower_odd_less_even = 0;
+        wrong_parity += OddExcess<kBytes>(odd_less_even, tail_odd_less_even);
+        odd_less_even = V{};
+        tail_odd_less_even = 0;
       });
-  return {SumOfLanes<kBytes>(letters) + tail.letters,
-          SumOfLanes<kBytes>(other) + SumOfLanes<kBytes>(capitals_after_lower) +
-              tail.foreign + wrong_parity};
+  const unsigned letter_count = SumOfLanes<kBytes>(letters);
+  return {letter_count + tail.letters,
+          SumOfLanes<kBytes>(upper) - letter_count +
+              SumOfLanes<kBytes>(capitals_after_lower) + tail.foreign +
+              wrong_parity};
 }
 
 template <std::size_t kBytes>
