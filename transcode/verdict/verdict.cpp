@@ -47,9 +47,10 @@ constexpr std::int64_t kStretchUnderWay = kStretchMargin / 4;
 constexpr std::uint64_t kWindowsAlwaysJudged = 65536 / 512;
 // A window like the text shows at most this many signs of another code
 // page: bytes above 0x7F outside the letters of the text's (box drawing,
-// signs), letters that read as capitals inside words, and the like.
+// signs), and for 1251 capitals after lower case and letters of the wrong
+// parity (quick_look.h).
 constexpr unsigned kForeignSignsInAWindow = 8;
-// A window like the text with this many lower-case letters of it reads
+// A window like the text with this many letters of its code page reads
 // clearly as the text: were the whole text later found in another group,
 // the verdict would be unsure.
 constexpr unsigned kLettersOfAClearWindow = 64;
@@ -451,6 +452,9 @@ void TextJudge::Add(const std::uint8_t* bytes, std::size_t count) {
 // A window (or the last part of the text): judged by the model in units of
 // kBytesPerSum, or passed by the quick look.
 void TextJudge::TakeWindow(const std::uint8_t* window, std::size_t count) {
+  static_assert(kWindowBytes <= quick_look::kMostBytes &&
+                    kWindowsAlwaysJudged * kWindowBytes == 65536,
+                "windows the quick look counts, 64 KiB of them judged");
   if (windows_taken_ < kWindowsAlwaysJudged || StretchUnderWay() ||
       !LooksLikeTheText(window, count)) {
     for (std::size_t done = 0; done < count; done += kBytesPerSum) {
