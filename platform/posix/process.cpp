@@ -5,10 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
+#include "platform/posix/removed_on_break.h"
 
 namespace trovel::platform {
 namespace {
@@ -35,9 +39,21 @@ void OccupyStandardDescriptors() {
   }
 }
 
+// The copy that a break removes (removed_on_break.h): written only while
+// the break is held back, so the handler never sees half a name.
+volatile sig_atomic_t removal_armed = 0;
+int removal_directory = -1;
+char removal_name[256];
+
 // Console text is never buffered, so there is nothing to flush: the
-// handler only ends the process, with an async-signal-safe call.
-extern "C" void EndRunOnBreak(int /*signal*/) { _exit(kBreakExitCode); }
+// handler removes the copy of an in-place conversion, if there is one, and
+// ends the process, with async-signal-safe calls alone.
+extern "C" void EndRunOnBreak(int /*signal*/) {
+  if (removal_armed != 0) {
+    unlinkat(removal_directory, removal_name, 0);
+  }
+  _exit(kBreakExitCode);
+}
 
 void HandleKeyboardBreak() {
   struct sigaction current {};
@@ -59,6 +75,30 @@ void IgnoreSignal(int signal_number) {
 }
 
 }  // namespace
+
+namespace posix {
+
+void RemoveOnBreak(int directory, const char* name) {
+  removal_armed = 0;
+  removal_directory = directory;
+  const std::size_t length = std::min(std::strlen(name), sizeof removal_name - 1);
+  std::memcpy(removal_name, name, length);
+  removal_name[length] = '\0';
+  removal_armed = 1;
+}
+
+void RemoveNothingOnBreak() { removal_armed = 0; }
+
+BreakHeldBack::BreakHeldBack() {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, SIGINT);
+  sigprocmask(SIG_BLOCK, &breaks, &before_);
+}
+
+BreakHeldBack::~BreakHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace posix
 
 void PrepareProcess() {
   NoteStandardStreams();

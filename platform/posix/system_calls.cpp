@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace trovel::platform::posix {
 namespace {
 
-// open and the allocator are not plain functions of fixed type everywhere
-// (open takes a variable argument list), so they get a wrapper each.
+// open, openat and the allocator are not plain functions of fixed type
+// everywhere (open takes a variable argument list), so they get a wrapper
+// each.
 int OpenFile(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
@@ -25,9 +28,16 @@ int DuplicateAbove(int fd, int lowest) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
 }
 
+int OpenAt(int directory, const char* path, int flags, mode_t mode) {
+  return ::openat(directory, path, flags, mode);
+}
+
 constexpr SystemCalls kRealSystemCalls = {
     OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
     AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
+    OpenAt, ::fstatat, ::fchown, ::fchmod, ::futimens, ::fsync, ::renameat,
+    ::unlinkat, ::flistxattr, ::fgetxattr, ::fsetxattr, ::fremovexattr,
+    ::lseek,
 };
 
 // Initialised from constants before any code runs: no guard on each use.

@@ -40,8 +40,9 @@ using testing::OutputHolds;
 constexpr char kInputName[] = "in.txt";
 constexpr char kOutputName[] = "out.txt";
 
-// Whose call it is: the input's, the output's, or neither (the buffer).
-enum class Role { kInput, kOutput, kNeither, kAny };
+// Whose call it is: the input's, the output's, or neither (the buffer);
+// in an in-place run also the copy beside the input and their directory.
+enum class Role { kInput, kOutput, kNeither, kAny, kCopy, kDirectory };
 // The calls of the system-call table that can fail. kStatus asks an open
 // file, kStatusByName a name; kMoveAbove moves a descriptor above 2; kLock
 // locks the output; kFileSystem asks which file system an open file is on.
@@ -56,7 +57,18 @@ enum class Call {
   kMoveAbove,
   kAllocate,
   kLock,
-  kFileSystem
+  kFileSystem,
+  kOwner,
+  kMode,
+  kTimes,
+  kFlush,
+  kRename,
+  kRemove,
+  kListAttributes,
+  kReadAttribute,
+  kSetAttribute,
+  kRemoveAttribute,
+  kSeek
 };
 
 // When a fault strikes, counted on the calls of its own role and kind, or
@@ -273,10 +285,19 @@ constexpr int kLooped = 99;
 
 const SystemCalls& Real() { return RealSystemCalls(); }
 
+// A copy beside the input is named from it: ".in.txt.trovel-" and six
+// letters or digits.
+bool IsCopyName(const std::string& text) {
+  const std::string start = std::string(".") + kInputName + ".trovel-";
+  return text.compare(0, start.size(), start) == 0;
+}
+
 Role RoleOfName(const char* name) {
   const std::string text = name;
   if (text == kInputName) return Role::kInput;
   if (text == kOutputName) return Role::kOutput;
+  if (text == ".") return Role::kDirectory;
+  if (IsCopyName(text)) return Role::kCopy;
   return Role::kNeither;
 }
 
@@ -410,6 +431,91 @@ int FakeFileSystemStatus(int fd, struct statfs* file_system) {
   return Real().fstatfs(fd, file_system);
 }
 
+int FakeOpenAt(int directory, const char* path, int flags, mode_t mode) {
+  const Role role = RoleOfName(path);
+  if (const Effect* effect = Strike(role, Call::kOpen);
+      Is(effect, Effect::kFail)) {
+    return FailWith(effect->value);
+  }
+  const int fd = Real().openat(directory, path, flags, mode);
+  if (fd >= 0) fake.roles[fd] = role;
+  return fd;
+}
+
+int FakeStatusAt(int directory, const char* path, struct stat* status,
+                 int flags) {
+  return Status(Strike(RoleOfName(path), Call::kStatusByName), status,
+                [&] { return Real().fstatat(directory, path, status, flags); });
+}
+
+// A call on an open file that either fails as its fault says or is made.
+template <typename Made>
+auto FailOrMake(int fd, Call call, Made made) -> decltype(made()) {
+  const Effect* effect = Strike(RoleOf(fd), call);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return made();
+}
+
+int FakeOwner(int fd, uid_t owner, gid_t group) {
+  return FailOrMake(fd, Call::kOwner,
+                    [&] { return Real().fchown(fd, owner, group); });
+}
+
+int FakeMode(int fd, mode_t mode) {
+  return FailOrMake(fd, Call::kMode, [&] { return Real().fchmod(fd, mode); });
+}
+
+int FakeTimes(int fd, const struct timespec times[2]) {
+  return FailOrMake(fd, Call::kTimes,
+                    [&] { return Real().futimens(fd, times); });
+}
+
+int FakeFlush(int fd) {
+  return FailOrMake(fd, Call::kFlush, [&] { return Real().fsync(fd); });
+}
+
+// A rename is the call of the name it moves: the copy's.
+int FakeRename(int from_directory, const char* from, int to_directory,
+               const char* to) {
+  const Effect* effect = Strike(RoleOfName(from), Call::kRename);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().renameat(from_directory, from, to_directory, to);
+}
+
+int FakeRemove(int directory, const char* path, int flags) {
+  const Effect* effect = Strike(RoleOfName(path), Call::kRemove);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().unlinkat(directory, path, flags);
+}
+
+ssize_t FakeListAttributes(int fd, char* names, std::size_t size) {
+  return FailOrMake(fd, Call::kListAttributes,
+                    [&] { return Real().flistxattr(fd, names, size); });
+}
+
+ssize_t FakeReadAttribute(int fd, const char* name, void* value,
+                          std::size_t size) {
+  return FailOrMake(fd, Call::kReadAttribute,
+                    [&] { return Real().fgetxattr(fd, name, value, size); });
+}
+
+int FakeSetAttribute(int fd, const char* name, const void* value,
+                     std::size_t size, int flags) {
+  return FailOrMake(fd, Call::kSetAttribute, [&] {
+    return Real().fsetxattr(fd, name, value, size, flags);
+  });
+}
+
+int FakeRemoveAttribute(int fd, const char* name) {
+  return FailOrMake(fd, Call::kRemoveAttribute,
+                    [&] { return Real().fremovexattr(fd, name); });
+}
+
+off_t FakeSeek(int fd, off_t offset, int whence) {
+  return FailOrMake(fd, Call::kSeek,
+                    [&] { return Real().lseek(fd, offset, whence); });
+}
+
 // A descriptor moved above the standard streams keeps its role.
 int FakeDuplicateAbove(int fd, int lowest) {
   const Effect* effect = Strike(RoleOf(fd), Call::kMoveAbove);
@@ -437,6 +543,10 @@ constexpr SystemCalls kFakeSystemCalls = {
     FakeOpen,         FakeRead,           FakeWrite,    FakeStatus,
     FakeTruncate,     FakeClose,          FakeAllocate, FakeRelease,
     FakeStatusByName, FakeDuplicateAbove, FakeLock,     FakeFileSystemStatus,
+    FakeOpenAt,       FakeStatusAt,       FakeOwner,    FakeMode,
+    FakeTimes,        FakeFlush,          FakeRename,   FakeRemove,
+    FakeListAttributes, FakeReadAttribute, FakeSetAttribute,
+    FakeRemoveAttribute, FakeSeek,
 };
 
 void PlantFakes(const std::vector<Fault>& faults) {
