@@ -99,7 +99,8 @@ AfterBlock WhatFollows(FileHandle input, std::size_t bytes_read,
 }  // namespace
 
 BlocksConverted ConvertBlocks(FileHandle input, FileHandle output,
-                              std::uint8_t* block, bool back) {
+                              std::uint8_t* block, bool back,
+                              const BlockWatch& watch) {
   // The converter is picked once, before the first block.
   const ConverterKernel& kernel = ChosenKernel();
   const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
@@ -110,6 +111,9 @@ BlocksConverted ConvertBlocks(FileHandle input, FileHandle output,
     if (!platform::ReadBlock(input, block, BlockSize, &count)) {
       converted.failure = &kReadError;
       return converted;
+    }
+    if (watch.see != nullptr) {
+      watch.see(watch.watcher, block, count);
     }
     convert(block, count);
     if (!platform::WriteBlock(output, block, count)) {

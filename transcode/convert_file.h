@@ -30,13 +30,22 @@ struct BlocksConverted {
   std::uint64_t bytes = 0;
 };
 
+// Who sees each block as it was read, before it is converted: the
+// verdict of an in-place run goes on judging its file on the way.
+struct BlockWatch {
+  void (*see)(void* watcher, const std::uint8_t* bytes,
+              std::size_t count) = nullptr;
+  void* watcher = nullptr;
+};
+
 // The block loop of every conversion: read a block of the open input into
 // `block` (BlockSize bytes), convert it in place, write it to the open
 // output, until the input ends. A failure comes back to the caller, which
 // decides what it ends: the classic run, or one file of an in-place run.
 BlocksConverted ConvertBlocks(platform::FileHandle input,
                               platform::FileHandle output,
-                              std::uint8_t* block, bool back);
+                              std::uint8_t* block, bool back,
+                              const BlockWatch& watch = {});
 
 }  // namespace trovel
 
