@@ -9,6 +9,8 @@ constexpr std::string_view kBackSwitch = "/BACK";
 constexpr std::string_view kHelpWord = "--help";
 constexpr std::string_view kShortHelpWord = "-h";
 constexpr std::string_view kVersionWord = "--version";
+constexpr std::string_view kCheckWord = "--check";
+constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kDefaultExtension = ".TXT";
 constexpr std::string_view kDerivedExtension = "000";
 constexpr std::string_view kSameNameExtension = "001";
@@ -33,6 +35,8 @@ FileName WithExtensionAtFirstDot(const FileName& name,
 CommandWords WordsFromArguments(const char* const* arguments,
                                 std::size_t count) {
   CommandWords words;
+  words.arguments = arguments;
+  words.argument_count = count;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view argument = arguments[i];
     if (argument.empty()) {
@@ -60,6 +64,45 @@ InfoRequest InfoWanted(const CommandWords& words) {
     return InfoRequest::kVersion;
   }
   return InfoRequest::kNone;
+}
+
+BatchMode BatchModeWanted(const CommandWords& words) {
+  return Word(words, 1) == kCheckWord ? BatchMode::kCheck : BatchMode::kNone;
+}
+
+// The first word is the first argument that is not empty; the mode's words
+// are all the arguments after it.
+BatchWords::BatchWords(const CommandWords& words)
+    : arguments_(words.arguments), count_(words.argument_count), next_(0) {
+  while (next_ < count_ && arguments_[next_][0] == '\0') {
+    ++next_;
+  }
+  ++next_;
+}
+
+bool BatchWords::Next(Word* word) {
+  while (next_ < count_) {
+    const char* const text = arguments_[next_++];
+    if (!options_ended_ && text == kEndOfOptions) {
+      options_ended_ = true;
+      continue;
+    }
+    *word = {text, !options_ended_ && text[0] == '-' && text[1] != '\0'};
+    return true;
+  }
+  return false;
+}
+
+bool CheckWordsAreValid(BatchWords words) {
+  bool named = false;
+  BatchWords::Word word{};
+  while (words.Next(&word)) {
+    if (word.is_option) {
+      return false;
+    }
+    named = true;
+  }
+  return named;
 }
 
 bool UsageWanted(const CommandWords& words) {

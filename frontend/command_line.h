@@ -16,10 +16,13 @@ inline constexpr std::size_t kWordsLookedAt = 3;
 
 // The words of the command line, counted from 1 in the rules below: the
 // arguments that are not empty. Words 1 to 3 are held from index 0, as
-// views of the arguments themselves; the rest are only counted.
+// views of the arguments themselves; the rest are only counted. The
+// arguments themselves are kept for the batch modes, which read them all.
 struct CommandWords {
   std::size_t count = 0;
   std::string_view first[kWordsLookedAt];
+  const char* const* arguments = nullptr;
+  std::size_t argument_count = 0;
 };
 
 struct RunSettings {
@@ -44,6 +47,37 @@ std::string_view Word(const CommandWords& words, std::size_t n);
 // other word, such as "--help.TXT" or "--HELP", stays a name.
 enum class InfoRequest { kNone, kHelp, kVersion };
 InfoRequest InfoWanted(const CommandWords& words);
+
+// The batch modes, each chosen by its exact first word ("--check"), which
+// then reads every word after it. Any other first word, such as
+// "--check.TXT" or "--CHECK", stays a name for the classic run.
+enum class BatchMode { kNone, kCheck };
+BatchMode BatchModeWanted(const CommandWords& words);
+
+// The words after a batch mode's first word, in order, for the mode's own
+// parser: each is an option (it starts with '-', is longer than "-", and
+// comes before the first "--") or a name. That first "--" ends the options
+// and is neither; every word after it is a name, "--" and empty ones too.
+class BatchWords {
+ public:
+  explicit BatchWords(const CommandWords& words);
+
+  struct Word {
+    const char* text;  // ended by NUL, as the system delivered it
+    bool is_option;
+  };
+  // The next word; false when there is none.
+  bool Next(Word* word);
+
+ private:
+  const char* const* arguments_;
+  std::size_t count_;
+  std::size_t next_;
+  bool options_ended_ = false;
+};
+
+// `--check [--] FILE...`: the mode has no option, and needs a name.
+bool CheckWordsAreValid(BatchWords words);
 
 // True when there is no word, or word 1 holds a '?' anywhere.
 bool UsageWanted(const CommandWords& words);

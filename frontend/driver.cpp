@@ -1,5 +1,6 @@
 #include "frontend/driver.h"
 
+#include "frontend/check.h"
 #include "frontend/messages.h"
 #include "transcode/console_guard.h"
 #include "transcode/convert_file.h"
@@ -11,6 +12,9 @@ namespace trovel {
 // existing output (`>> in.txt`), the banner itself would change that file.
 // Both steps print nothing, so every screen stays as it was.
 void RunTranscoder(const CommandWords& words) {
+  if (BatchModeWanted(words) == BatchMode::kCheck) {
+    RunCheck(words);
+  }
   const InfoRequest info = InfoWanted(words);
   if (info != InfoRequest::kNone || UsageWanted(words)) {
     ShowBanner();  // no file is touched here, so there is nothing to compare

@@ -6,8 +6,9 @@
 
 namespace trovel {
 
-// Banner, help and version requests, usage decision, settings, progress
-// text, conversion, closing text; a run whose console is one of its files
+// A batch mode (--check), which ends the process itself; or banner, help
+// and version requests, usage decision, settings, progress text,
+// conversion, closing text; a run whose console is one of its files
 // is refused before its banner. Returns only after a successful
 // conversion; every other end of the run ends the process with its own exit
 // code.

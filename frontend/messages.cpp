@@ -35,6 +35,14 @@ constexpr std::string_view kUsage =
     "                   (default is Dos2Win)." TROVEL_CRLF
     TROVEL_CRLF;
 
+// After the usage text, --help tells of the batch modes.
+constexpr std::string_view kBatchModes =
+    "Syntax: TROVEL --check [--] <file>..." TROVEL_CRLF
+    TROVEL_CRLF
+    "       tells the code page of each file, one line for each:" TROVEL_CRLF
+    "       866, 1251, ascii, utf-8 or unsure." TROVEL_CRLF
+    TROVEL_CRLF;
+
 constexpr std::string_view kProgress =
     TROVEL_CRLF
     "Conversion in progress...";
@@ -87,6 +95,7 @@ void ShowUsage() {
 
 void ShowHelp() {
   platform::WriteConsole(kUsage);
+  platform::WriteConsole(kBatchModes);
   platform::EndProcess(kExitSuccess);
 }
 

@@ -18,8 +18,8 @@ void ShowBanner();
 // The usage text, then the end of the process with kExitUsage.
 [[noreturn]] void ShowUsage();
 
-// The usage text asked for by name (--help, -h), then the end of the
-// process with exit code 0.
+// The usage text asked for by name (--help, -h), and after it the batch
+// modes, then the end of the process with exit code 0.
 [[noreturn]] void ShowHelp();
 
 // Ends the process with exit code 0: after the banner, that is all that

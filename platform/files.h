@@ -80,6 +80,25 @@ struct OutputFile {
   FileIdentity identity;
 };
 
+// How opening an input of a batch mode (`--check`) ended: opened, or why
+// not.
+enum class WholeInputOpen : std::uint8_t {
+  kOpened,
+  kMissing,       // no such file, or a directory on the way is missing
+  kNoPermission,  // the file, or a directory on the way, may not be read
+  kDirectory,
+  kDevice,  // a terminal, a disk, a serial line, ...
+  kNameTooLong,
+  kOther,  // any other failure of the system
+};
+
+// Open an existing file for reading only, to be read to its end: a regular
+// file, a pipe or a FIFO (which waits for its writer). A directory or a
+// device is refused, and a device is not even opened, since opening one
+// can act on it (a tape rewinds, a modem line is taken). `name` ends in
+// NUL; its length is the system's to judge.
+WholeInputOpen OpenWholeInput(const char* name, FileHandle* file);
+
 // The output: created new with `permissions` (from the input) when no file
 // of that name exists (`created` true); otherwise the existing file is
 // opened for writing without emptying it, and its identity read, so that

@@ -98,6 +98,34 @@ mode_t PermissionsOfACopy(const struct stat& input) {
                                 : kOrdinaryPermissions;
 }
 
+WholeInputOpen WhyNotOpened(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return WholeInputOpen::kMissing;
+    case EACCES:
+    case EPERM:
+      return WholeInputOpen::kNoPermission;
+    case ENAMETOOLONG:
+      return WholeInputOpen::kNameTooLong;
+    case EISDIR:
+      return WholeInputOpen::kDirectory;
+    default:
+      return WholeInputOpen::kOther;
+  }
+}
+
+// A kind of file that a whole-input mode refuses, or kOpened.
+WholeInputOpen RefusedKind(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) {
+    return WholeInputOpen::kDirectory;
+  }
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    return WholeInputOpen::kDevice;
+  }
+  return WholeInputOpen::kOpened;
+}
+
 }  // namespace
 
 // Any kind of file matches by device and inode, so a FIFO or a device
@@ -141,6 +169,33 @@ bool OpenFileForReading(const char* name, FileHandle* file,
   *identity = IdentityFrom(status, fd);
   permissions->bits = PermissionsOfACopy(status);
   return true;
+}
+
+// The name is asked first, so that a device is never opened; the open
+// file is asked again, since the name may have changed in between.
+WholeInputOpen OpenWholeInput(const char* name, FileHandle* file) {
+  struct stat status {};
+  if (ActiveSystemCalls().stat(name, &status) != 0) {
+    return WhyNotOpened(errno);
+  }
+  if (const WholeInputOpen refused = RefusedKind(status);
+      refused != WholeInputOpen::kOpened) {
+    return refused;
+  }
+  const int fd = OpenAboveStandardStreams(name, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return WhyNotOpened(errno);
+  }
+  WholeInputOpen outcome = WholeInputOpen::kOther;
+  if (StatusOf(fd, &status)) {
+    outcome = RefusedKind(status);
+  }
+  if (outcome != WholeInputOpen::kOpened) {
+    ActiveSystemCalls().close(fd);
+    return outcome;
+  }
+  *file = fd;
+  return outcome;
 }
 
 // O_EXCL first: a file made here is new, so it is neither the input nor

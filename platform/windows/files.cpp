@@ -157,6 +157,66 @@ bool OpenFileForReading(const char* name, FileHandle* file,
   return true;
 }
 
+namespace {
+
+WholeInputOpen WhyNotOpened(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return WholeInputOpen::kMissing;
+    case ERROR_ACCESS_DENIED:
+      return WholeInputOpen::kNoPermission;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return WholeInputOpen::kNameTooLong;
+    default:
+      return WholeInputOpen::kOther;
+  }
+}
+
+}  // namespace
+
+// A device is known by its full path (CON, NUL, COM1, \\.\ names) and
+// never opened; a directory by its attributes. A pipe reached by a name
+// in the \\.\ namespace counts as a device too.
+WholeInputOpen OpenWholeInput(const char* name, FileHandle* file) {
+  std::wstring wide;
+  try {
+    std::wstring full_path;
+    if (!WideFromUtf8(name, &wide)) {
+      return WholeInputOpen::kOther;
+    }
+    if (FullPathOf(wide, &full_path) && IsDevicePath(full_path)) {
+      return WholeInputOpen::kDevice;
+    }
+    ToSystemPath(&wide);
+  } catch (const std::bad_alloc&) {
+    return WholeInputOpen::kOther;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return WhyNotOpened(GetLastError());
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return WholeInputOpen::kDirectory;
+  }
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return WhyNotOpened(GetLastError());
+  }
+  DWORD type;
+  if (!TypeOf(handle, &type) || type == FILE_TYPE_CHAR ||
+      (type == FILE_TYPE_DISK && IsDirectory(handle))) {
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR ? WholeInputOpen::kDevice
+                                  : WholeInputOpen::kOther;
+  }
+  *file = FromHandle(handle);
+  return WholeInputOpen::kOpened;
+}
+
 // CREATE_NEW first: a file made here is new, so it is neither the input
 // nor the console. An existing file is opened as it is (OPEN_EXISTING keeps
 // its content, attributes and security) and left for the caller to

@@ -54,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest,
                            return std::string(kUsageCaseNames[test.index]);
                          });
 
-// --help, -h and --version, as the exact first word: the banner and the
-// usage text, or the banner alone, and exit code 0. Later words are
-// ignored, even one that names a file to convert or holds a '?'.
+// --help, -h and --version, as the exact first word: the banner, the usage
+// text and the batch modes, or the banner alone, and exit code 0. Later words
+// are ignored, even one that names a file to convert or holds a '?'.
 struct InfoCase {
   const char* name;
   Words words;
-  const char* tail;  // the screen after the banner
+  std::string tail;  // the screen after the banner
 };
 
 void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
@@ -82,14 +82,12 @@ TEST_P(InfoScreenTest, ShowsItsScreenTouchesNoFileAndExits0) {
 INSTANTIATE_TEST_SUITE_P(
     InfoRequests, InfoScreenTest,
     ::testing::Values(
-        InfoCase{"Help", {"--help"}, kUsageScreenTail},
-        InfoCase{"ShortHelp", {"-h"}, kUsageScreenTail},
+        InfoCase{"Help", {"--help"}, kHelpScreenTail},
+        InfoCase{"ShortHelp", {"-h"}, kHelpScreenTail},
         InfoCase{"Version", {"--version"}, ""},
-        InfoCase{"HelpWithMoreWords",
-                 {"--help", "a.txt", "/BACK"},
-                 kUsageScreenTail},
         InfoCase{
-            "ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kUsageScreenTail},
+            "HelpWithMoreWords", {"--help", "a.txt", "/BACK"}, kHelpScreenTail},
+        InfoCase{"ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kHelpScreenTail},
         InfoCase{"VersionWithMoreWords", {"--version", "a.txt", "b.txt"}, ""},
         InfoCase{"VersionAfterAnEmptyWord", {"", "--version"}, ""}),
     [](const auto& test) { return std::string(test.param.name); });

@@ -23,6 +23,16 @@ inline constexpr char kUsageScreenTail[] =
     "                   (default is Dos2Win).\r\n"
     "\r\n";
 
+// What --help and -h show after the banner: the usage text, then the
+// batch modes.
+inline const std::string kHelpScreenTail =
+    std::string(kUsageScreenTail) +
+    "Syntax: TROVEL --check [--] <file>...\r\n"
+    "\r\n"
+    "       tells the code page of each file, one line for each:\r\n"
+    "       866, 1251, ascii, utf-8 or unsure.\r\n"
+    "\r\n";
+
 inline std::string ErrorScreenTail(int code, const std::string& message) {
   return std::string(kProgressLine) + "\r\n** ERROR " + std::to_string(code) +
          ": " + message + "\r\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trovel {
@@ -196,6 +197,68 @@ TEST(InfoWantedTest, NearMissesStayNamesForTheRun) {
   const RunSettings later = ParseCommandLine(WordsOf(second));
   EXPECT_EQ(NameText(later.OutFileName), "--version");
   EXPECT_TRUE(later.Back);
+}
+
+// The arguments and the words over them, alive together: a batch mode's
+// words are read from the arguments themselves.
+struct CommandLine {
+  explicit CommandLine(Arguments all) : arguments(std::move(all)) {
+    for (const std::string& argument : arguments)
+      texts.push_back(argument.c_str());
+    words = WordsFromArguments(texts.data(), texts.size());
+  }
+  Arguments arguments;
+  std::vector<const char*> texts;
+  CommandWords words;
+};
+
+TEST(BatchModeTest, OnlyTheExactFirstWordChoosesTheMode) {
+  const std::pair<Arguments, BatchMode> cases[] = {
+      {{"--check"}, BatchMode::kCheck},
+      {{"--check", "a.txt"}, BatchMode::kCheck},
+      {{"", "--check", "a.txt"}, BatchMode::kCheck},
+      {{}, BatchMode::kNone},
+      {{"--check.TXT"}, BatchMode::kNone},
+      {{"--CHECK", "a.txt"}, BatchMode::kNone},
+      {{"--check?"}, BatchMode::kNone},
+      {{"a.txt", "--check"}, BatchMode::kNone},
+  };
+  for (const auto& [arguments, mode] : cases) {
+    EXPECT_EQ(BatchModeWanted(CommandLine(arguments).words), mode)
+        << ::testing::PrintToString(arguments);
+  }
+}
+
+// Every word after the mode's, in order, with the first "--" left out and
+// the options before it marked.
+TEST(BatchWordsTest, GivesNamesAndOptionsUntilTheEndOfTheOptions) {
+  const CommandLine line(
+      {"", "--check", "a.txt", "-", "-x", "", "--", "-y", "--", ""});
+  BatchWords words(line.words);
+  std::vector<std::pair<std::string, bool>> seen;
+  BatchWords::Word word{};
+  while (words.Next(&word)) seen.emplace_back(word.text, word.is_option);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"a.txt", false}, {"-", false},  {"-x", true}, {"", false},
+      {"-y", false},    {"--", false}, {"", false}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(BatchWordsTest, CheckNeedsANameAndTakesNoOption) {
+  const std::pair<Arguments, bool> cases[] = {
+      {{"--check", "a.txt"}, true},
+      {{"--check", "--", "-a.txt"}, true},
+      {{"--check", "a.txt", "--", "--"}, true},
+      {{"--check"}, false},
+      {{"--check", "--"}, false},
+      {{"--check", "-a.txt"}, false},
+      {{"--check", "a.txt", "--force"}, false},
+  };
+  for (const auto& [arguments, valid] : cases) {
+    EXPECT_EQ(CheckWordsAreValid(BatchWords(CommandLine(arguments).words)),
+              valid)
+        << ::testing::PrintToString(arguments);
+  }
 }
 
 TEST(WordsFromArgumentsTest, SkipsEmptyArgumentsAndKeepsQuotedSpaces) {

@@ -1,0 +1,239 @@
+// The verdict on texts of every kind the model must tell apart, each made
+// here from Unicode text by the code pages' own letter positions (not by
+// the model's tables), and the tool's own output made by its tables.
+#include "transcode/verdict/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sample_letter.h"  // written by CMake from examples/
+#include "transcode/code_pages.h"
+
+namespace trovel {
+namespace {
+
+using Bytes = std::string;
+
+// The code pages' letters, А to я in the order of the alphabet, then Ё, ё.
+enum class Page { k866, k1251, kKoi8R, kIso8859_5 };
+
+std::uint8_t LetterByte(Page page, int index) {  // 0..31 А..Я, 32..63 а..я
+  constexpr char kKoi8Order[] =
+      "\xE1\xE2\xF7\xE7\xE4\xE5\xF6\xFA\xE9\xEA"
+      "\xEB\xEC\xED\xEE\xEF\xF0\xF2\xF3\xF4\xF5"
+      "\xE6\xE8\xE3\xFE\xFB\xFD\xFF\xF9\xF8\xFC"
+      "\xE0\xF1";  // А..Я in KOI8-R
+  const bool upper = index < 32;
+  const int letter = index % 32;
+  switch (page) {
+    case Page::k866:
+      if (upper) return static_cast<std::uint8_t>(0x80 + letter);
+      return static_cast<std::uint8_t>(letter < 16 ? 0xA0 + letter
+                                                   : 0xE0 + letter - 16);
+    case Page::k1251:
+      return static_cast<std::uint8_t>(0xC0 + index);
+    case Page::kKoi8R: {
+      const auto capital = static_cast<std::uint8_t>(kKoi8Order[letter]);
+      return upper ? capital : static_cast<std::uint8_t>(capital - 0x20);
+    }
+    case Page::kIso8859_5:
+      return static_cast<std::uint8_t>(0xB0 + index);
+  }
+  return 0;
+}
+
+std::uint8_t YoByte(Page page, bool upper) {
+  switch (page) {
+    case Page::k866:
+      return upper ? 0xF0 : 0xF1;
+    case Page::k1251:
+      return upper ? 0xA8 : 0xB8;
+    case Page::kKoi8R:
+      return upper ? 0xB3 : 0xA3;
+    case Page::kIso8859_5:
+      return upper ? 0xA1 : 0xF1;
+  }
+  return 0;
+}
+
+// `text` in UTF-8, of Cyrillic letters and ASCII only, in `page`.
+Bytes Encode(const std::string& text, Page page) {
+  Bytes out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += text[i];
+      continue;
+    }
+    const auto next = static_cast<std::uint8_t>(text[++i]);
+    const int code_point = ((lead & 0x1F) << 6) | (next & 0x3F);
+    if (code_point == 0x401 || code_point == 0x451) {
+      out += static_cast<char>(YoByte(page, code_point == 0x401));
+    } else {
+      out += static_cast<char>(LetterByte(page, code_point - 0x410));
+    }
+  }
+  return out;
+}
+
+Bytes Converted(Bytes text, const CodePageTable& table) {
+  for (char& byte : text) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    if (b >= 0x80) byte = static_cast<char>(table[b - 0x80]);
+  }
+  return text;
+}
+Bytes Dos2Winned(const Bytes& text) { return Converted(text, Dos2WinTable); }
+Bytes Win2Dosed(const Bytes& text) { return Converted(text, Win2DosTable); }
+
+Verdict Judge(const Bytes& text) {
+  TextJudge judge;
+  judge.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return judge.Result();
+}
+
+const std::string kSaying =
+    "Ёжик в тумане всё ещё ищет свою лошадку. Съешь же ещё этих мягких "
+    "французских булок, да выпей чаю.";
+const std::string kCapitals = "ПИШУ ТЕБЕ ИЗ МОСКВЫ. ЗИМА В ЭТОМ ГОДУ РАННЯЯ";
+const std::string kLetter =
+    "Дорогой друг! Пишу тебе из Москвы. Зима в этом году ранняя, ёлки в "
+    "снегу, а на окнах узоры.\r\n";
+
+Bytes BoxDrawingOnly() {
+  return "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+         "\xBA        \xBA\r\n"
+         "\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6\r\n"
+         "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
+}
+
+Bytes Noise() {
+  std::mt19937 random(1251);
+  Bytes bytes(4096, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+struct VerdictCase {
+  const char* title;
+  Bytes text;
+  std::vector<Verdict> allowed;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.title; }
+
+class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, GivesAnAllowedVerdict) {
+  const VerdictCase& c = GetParam();
+  const Verdict verdict = Judge(c.text);
+  bool allowed = false;
+  for (const Verdict v : c.allowed) allowed = allowed || v == verdict;
+  EXPECT_TRUE(allowed) << c.title << ": " << VerdictName(verdict);
+}
+
+const Verdict k866 = Verdict::kCp866;
+const Verdict k1251 = Verdict::kCp1251;
+const Verdict kUnsure = Verdict::kUnsure;
+
+INSTANTIATE_TEST_SUITE_P(
+    TextsOfEveryKind, VerdictTest,
+    ::testing::Values(
+        VerdictCase{"TheSampleLetter", kSampleLetter866, {k866}},
+        VerdictCase{"TheSampleLetterIn1251", kSampleLetter1251, {k1251}},
+        VerdictCase{"A866Text", Encode(kSaying, Page::k866), {k866}},
+        VerdictCase{"A1251Text", Encode(kSaying, Page::k1251), {k1251}},
+        // The tool's table puts Yo where the other code page has signs.
+        VerdictCase{"YoAsDos2WinWritesIt",
+                    Dos2Winned(Encode(kSaying, Page::k866)),
+                    {k1251}},
+        VerdictCase{"YoAsWin2DosWritesIt",
+                    Win2Dosed(Encode(kSaying, Page::k1251)),
+                    {k866}},
+        VerdictCase{"CapitalsIn866", Encode(kCapitals, Page::k866), {k866}},
+        VerdictCase{"CapitalsIn1251", Encode(kCapitals, Page::k1251), {k1251}},
+        VerdictCase{"CapitalsAsDos2WinWritesThem",
+                    Dos2Winned(Encode(kCapitals, Page::k866)),
+                    {k1251}},
+        VerdictCase{"ALetterWithCrLf", Encode(kLetter, Page::k866), {k866}},
+        // Too little to tell: never the other code page.
+        VerdictCase{
+            "AShortLineIn866", Encode("Да, там.", Page::k866), {k866, kUnsure}},
+        VerdictCase{"AShortLineIn1251",
+                    Encode("Да, там.", Page::k1251),
+                    {k1251, kUnsure}},
+        // The 866 bytes of "там" are valid UTF-8, of a Braille sign.
+        VerdictCase{"ThreeLettersThatAreValidUtf8",
+                    Encode("там", Page::k866),
+                    {k866, kUnsure}},
+        VerdictCase{"Utf8", kSaying, {Verdict::kUtf8}},
+        VerdictCase{"Utf8WithAByteOrderMark",
+                    "\xEF\xBB\xBF" + kSaying,
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfOneSign",
+                    "a dash \xE2\x80\x94 in English",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Ascii", "Plain text.\r\n", {Verdict::kAscii}},
+        VerdictCase{"Empty", "", {Verdict::kAscii}},
+        VerdictCase{"Koi8R", Encode(kSaying, Page::kKoi8R), {kUnsure}},
+        VerdictCase{"Iso8859_5", Encode(kSaying, Page::kIso8859_5), {kUnsure}},
+        VerdictCase{
+            "Koi8RCapitals", Encode(kCapitals, Page::kKoi8R), {kUnsure}},
+        VerdictCase{"Win1251ConvertedAgainByDos2Win",
+                    Dos2Winned(Encode(kSaying, Page::k1251)),
+                    {kUnsure}},
+        VerdictCase{"Dos866ConvertedAgainByWin2Dos",
+                    Win2Dosed(Encode(kSaying, Page::k866)),
+                    {kUnsure}},
+        VerdictCase{"ShortTextConvertedTwice",
+                    Dos2Winned(Encode("там", Page::k1251)),
+                    {kUnsure}},
+        VerdictCase{"BoxDrawingOnly", BoxDrawingOnly(), {k866, kUnsure}},
+        VerdictCase{"HalfIn866HalfIn1251",
+                    Encode(kSaying + kSaying, Page::k866) +
+                        Encode(kSaying + kSaying, Page::k1251),
+                    {kUnsure}},
+        VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
+    [](const auto& test) { return std::string(test.param.title); });
+
+// Blocks may end anywhere, inside a UTF-8 sequence too: the verdict and
+// every reading's cost are those of the whole text added at once.
+TEST(TextJudgeTest, BlocksMayEndAnywhere) {
+  for (const Bytes& text :
+       {Bytes(kSampleLetter866), Bytes("\xEF\xBB\xBF") + kSaying}) {
+    TextJudge whole;
+    whole.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      TextJudge split;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+      split.Add(bytes, cut);
+      split.Add(bytes + cut, text.size() - cut);
+      ASSERT_EQ(split.Result(), whole.Result()) << "cut at " << cut;
+      for (int r = 0; r < TextJudge::kReadings; ++r) {
+        const auto reading = static_cast<TextJudge::Reading>(r);
+        ASSERT_EQ(split.CostOf(reading), whole.CostOf(reading))
+            << "cut at " << cut << ", reading " << r;
+      }
+    }
+  }
+}
+
+// UTF-8 that breaks off, or holds a byte no UTF-8 holds, is not UTF-8.
+TEST(TextJudgeTest, InvalidUtf8IsNeverUtf8) {
+  const Bytes broken[] = {
+      kSaying.substr(0, kSaying.size() - 1) + "\xD0",  // cut in a letter
+      "\xC0\xAF plain text",                           // an overlong '/'
+      "\xED\xA0\x80 plain text",                       // a surrogate
+      kSaying + "\xFF",
+  };
+  for (const Bytes& text : broken) {
+    EXPECT_NE(Judge(text), Verdict::kUtf8) << text;
+  }
+}
+
+}  // namespace
+}  // namespace trovel
