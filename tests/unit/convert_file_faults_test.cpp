@@ -10,6 +10,8 @@
 // invariant.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "platform/posix/system_calls.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/in_place_files.h"
 #include "tests/support/in_process.h"
 #include "tests/support/observe.h"
 #include "tests/support/output_holds.h"
@@ -33,6 +36,7 @@ using platform::posix::ActiveSystemCalls;
 using platform::posix::RealSystemCalls;
 using platform::posix::SystemCalls;
 using testing::Bytes;
+using testing::Ends;
 using testing::kAnyOutput;
 using testing::kNoOutput;
 using testing::OutputHolds;
@@ -101,6 +105,7 @@ struct Effect {
     kStoreNothing,    // a write that stores nothing and reports no error
     kReportAtMost,    // a status whose size is at most `value`
     kReportMore,      // a status whose size is `value` more than it is
+    kBreakFirst,      // a keyboard break comes, then the call is made
   };
   Kind kind;
   long value = 0;
@@ -117,6 +122,7 @@ constexpr Effect ReportAtMost(long bytes) {
   return {Effect::kReportAtMost, bytes};
 }
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
+constexpr Effect kBreakFirst{Effect::kBreakFirst};
 
 struct Fault {
   Role role;
@@ -325,12 +331,17 @@ bool Due(const Moment& when, int call_number) {
 }
 
 // Counts the call and returns the effect of the fault that strikes it, or
-// nullptr when the real call is made as it is.
+// nullptr when the real call is made as it is. A break is sent here; its
+// handler ends the run at once, or as soon as the run lets it.
 const Effect* Strike(Role role, Call call) {
   const int number = ++fake.calls_made[{role, call}];
   for (const Fault& fault : *fake.faults) {
     if ((fault.role == role || fault.role == Role::kAny) &&
         fault.call == call && Due(fault.when, number)) {
+      if (fault.effect.kind == Effect::kBreakFirst) {
+        raise(SIGINT);
+        return nullptr;
+      }
       return &fault.effect;
     }
   }
@@ -619,6 +630,185 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
 
 INSTANTIATE_TEST_SUITE_P(SystemFailures, ConvertFileFaultTest,
                          ::testing::ValuesIn(kFaultRows), [](const auto& test) {
+                           return std::string(test.param.title);
+                         });
+
+// An in-place run of in.txt (the sample letter in code page 866, over and
+// over) under faults: the file ends either exactly as it was or exactly
+// converted with all it had, and nothing is left beside it, whatever
+// fails. A row that names a second file, other.txt (ascii), has it after
+// in.txt.
+struct InPlaceFaultRow {
+  const char* title;
+  std::size_t input_size;
+  std::vector<Fault> faults;
+  int code;
+  Ends ends;
+  bool with_attribute = false;  // in.txt has the attribute user.origin
+  bool second_file = false;
+};
+
+void PrintTo(const InPlaceFaultRow& row, std::ostream* os) { *os << row.title; }
+
+constexpr Ends kAsItWas = Ends::kAsItWas;
+constexpr Ends kConverted = Ends::kConverted;
+
+// clang-format off
+const InPlaceFaultRow kInPlaceFaultRows[] = {
+    // title, input size; faults (role, call, when, effect); code, how in.txt
+    // ends
+    {"Converts", 100000, {}, 0, kConverted},
+    {"NoFileCanBeCreatedBeside", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, Fail(EACCES)}}, 3, kAsItWas},
+    {"DiskFullMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, FromCall(2), Fail(ENOSPC)}}, 5, kAsItWas},
+    {"CopyWritesStoreNothing", 100000,
+     {{Role::kCopy, Call::kWrite, FromCall(2), kStoreNothing}}, 5, kAsItWas},
+    {"OwnerCannotBeGiven", 100000,
+     {{Role::kCopy, Call::kOwner, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"AttributesCannotBeListed", 100000,
+     {{Role::kInput, Call::kListAttributes, kAlways, Fail(EIO)}}, 3, kAsItWas},
+    {"AttributesNotSupportedAndNoneThere", 100000,
+     {{Role::kAny, Call::kListAttributes, kAlways, Fail(ENOTSUP)}}, 0,
+     kConverted},
+    {"AttributeCannotBeRead", 100000,
+     {{Role::kInput, Call::kReadAttribute, kAlways, Fail(EIO)}}, 3, kAsItWas,
+     true},
+    {"AttributeCannotBeSet", 100000,
+     {{Role::kCopy, Call::kSetAttribute, kAlways, Fail(EPERM)}}, 3, kAsItWas,
+     true},
+    {"AttributeKept", 100000, {}, 0, kConverted, true},
+    {"ModeCannotBeSet", 100000,
+     {{Role::kCopy, Call::kMode, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"TimesCannotBeSet", 100000,
+     {{Role::kCopy, Call::kTimes, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"CopyFlushFails", 100000,
+     {{Role::kCopy, Call::kFlush, kAlways, Fail(EIO)}}, 5, kAsItWas},
+    {"CopyCloseFails", 100000,
+     {{Role::kCopy, Call::kClose, kAlways, FailAfterDoing(EDQUOT)}}, 5,
+     kAsItWas},
+    {"RenameFails", 100000,
+     {{Role::kCopy, Call::kRename, kAlways, Fail(EIO)}}, 5, kAsItWas},
+    // The rename is done: the file is converted, but a power cut could
+    // still take the rename back.
+    {"DirectoryFlushFails", 100000,
+     {{Role::kDirectory, Call::kFlush, kAlways, Fail(EIO)}}, 5, kConverted},
+    {"DirectoryCannotBeFlushedHere", 100000,
+     {{Role::kDirectory, Call::kFlush, kAlways, Fail(EINVAL)}}, 0, kConverted},
+    {"ReadFailsWhileJudged", 100000,
+     {{Role::kInput, Call::kRead, OnCall(1), Fail(EIO)}}, 4, kAsItWas},
+    {"ReadFailsWhileConverted", 100000,
+     {{Role::kInput, Call::kRead, AfterBlocks(2), Fail(EIO)}}, 4, kAsItWas},
+    {"RewindFails", 100000,
+     {{Role::kInput, Call::kSeek, kAlways, Fail(EIO)}}, 4, kAsItWas},
+    {"HeldByAnotherRun", 100000,
+     {{Role::kInput, Call::kLock, kAlways, Fail(EWOULDBLOCK)}}, 3, kAsItWas},
+    {"NoLocksLeft", 100000,
+     {{Role::kInput, Call::kLock, kAlways, Fail(ENOLCK)}}, 0, kConverted},
+    // Another program makes the file longer while it is converted: its
+    // status says so once the blocks read reach the size it had.
+    {"GrowsWhileConverted", 100000,
+     {{Role::kInput, Call::kStatus, FromCall(2), ReportMore(5000)}}, 3,
+     kAsItWas},
+    // Or puts another file in its place just before the rename.
+    {"NameReachesAnotherFileAtTheEnd", 100000,
+     {{Role::kInput, Call::kStatusByName, OnCall(2), Fail(ENOENT)}}, 3,
+     kAsItWas},
+    {"EveryCallInterruptedOnce", 100000,
+     {{Role::kAny, Call::kOpen, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFlush, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)}},
+     0, kConverted},
+    // Ctrl-C: while a block is written to the copy, while the copy is
+    // created, while it is renamed, and between two files. The copy is
+    // removed; the file is converted only when the rename came first.
+    {"BreakMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, OnCall(2), kBreakFirst}}, 255, kAsItWas},
+    {"BreakWhileTheCopyIsCreated", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, kBreakFirst}}, 255, kAsItWas},
+    {"BreakWhileTheCopyIsRenamed", 100000,
+     {{Role::kCopy, Call::kRename, kAlways, kBreakFirst}}, 255, kConverted},
+    {"BreakBetweenFiles", 100000,
+     {{Role::kNeither, Call::kStatusByName, kAlways, kBreakFirst}}, 255,
+     kConverted, false, true},
+};
+// clang-format on
+
+class InPlaceFaultTest : public ::testing::TestWithParam<InPlaceFaultRow> {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_EQ(mkdir(RunDirectory().c_str(), 0777), 0);
+  }
+
+  std::string RunDirectory() const { return root_ / "run"; }
+  std::string Input() const { return RunDirectory() + "/" + kInputName; }
+
+  [[noreturn]] void RunWithFaults(const InPlaceFaultRow& row) {
+    testing::InProcessRun run;
+    run.working_directory = RunDirectory();
+    run.words = {"--in-place", kInputName};
+    if (row.second_file) run.words.push_back("other.txt");
+    run.console_file = root_ / "console";
+    run.error_stream = errors_.writer();
+    run.before_run = [&row] { PlantFakes(row.faults); };
+    testing::RunToolInThisProcess(run);
+  }
+
+  testing::ScratchDirectory root_;
+  testing::ErrorStreamPipe errors_;
+};
+
+std::string Text866(std::size_t size) {
+  static const std::string letter =
+      testing::ReadFileBytes(std::string(TROVEL_SOURCE_DIR) +
+                             "/examples/LETTER.TXT");
+  std::string text;
+  while (text.size() < size) text += letter;
+  text.resize(size);
+  return text;
+}
+
+TEST_P(InPlaceFaultTest, LeavesTheFileAsItWasOrExactlyConverted) {
+  const InPlaceFaultRow& row = GetParam();
+  testing::WriteFileBytes(Input(), Text866(row.input_size));
+  if (row.second_file) {
+    testing::WriteFileBytes(RunDirectory() + "/other.txt", "ascii\n");
+  }
+  if (row.with_attribute &&
+      setxattr(Input().c_str(), "user.origin", "dos", 3, 0) != 0) {
+    GTEST_SKIP() << "no user attributes here";
+  }
+  const testing::NamedFile before = testing::LookAt(Input());
+  const std::vector<std::string> entries = testing::EntriesOf(RunDirectory());
+  EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
+  const std::string errors = errors_.ReadAfterRun();
+  if (row.code == 0 || row.code == 255) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(errors.rfind(std::string(kInputName) + ": error " +
+                               std::to_string(row.code) + ": ",
+                           0),
+              0u)
+        << errors;
+  }
+  EXPECT_EQ(testing::EntriesOf(RunDirectory()), entries)
+      << "a copy was left beside the file";
+  testing::ExpectEnd(before, testing::LookAt(Input()), row.ends,
+                     testing::Direction::kDos2Win);
+  if (row.with_attribute && row.ends == kConverted) {
+    char value[8] = {};
+    EXPECT_EQ(getxattr(Input().c_str(), "user.origin", value, sizeof value),
+              3);
+    EXPECT_STREQ(value, "dos");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceSystemFailures, InPlaceFaultTest,
+                         ::testing::ValuesIn(kInPlaceFaultRows),
+                         [](const auto& test) {
                            return std::string(test.param.title);
                          });
 
