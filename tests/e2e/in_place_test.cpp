@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "tests/e2e/fault_table.h"
 #include "tests/support/in_place_files.h"
@@ -391,6 +392,240 @@ TEST(InPlaceRunTest, WithoutANameShowsItsUsageLine) {
     EXPECT_NE(outcome.errors.find("--in-place"), std::string::npos);
   }
   EXPECT_TRUE(dir.Entries().empty());
+}
+
+// The process that holds `path` open (the tool, under strace), or 0.
+pid_t PidHoldingOpen(const std::string& path) {
+  std::error_code error;
+  for (const auto& process : fs::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    for (const auto& fd :
+         fs::directory_iterator(process.path() / "fd", unreadable)) {
+      std::error_code gone;
+      if (fs::read_symlink(fd.path(), gone) == path) {
+        return static_cast<pid_t>(std::stol(pid));
+      }
+    }
+  }
+  return 0;
+}
+
+// Whether the directory holds a copy of `file` now.
+bool HoldsACopyOf(const ScratchDirectory& dir, const std::string& file) {
+  const std::vector<std::string> entries = dir.Entries();
+  return std::any_of(entries.begin(), entries.end(),
+                     [&file](const std::string& entry) {
+                       return IsCopyOf(entry, file);
+                     });
+}
+
+constexpr std::size_t kSlowSize = 1 << 20;  // 32 blocks
+
+// An in-place run of a.txt whose every read of it waits 30 ms (strace),
+// so that a test can act while the copy is being filled.
+Launch SlowRun(const ScratchDirectory& dir) {
+  Launch launch{{"--in-place", "a.txt"}, dir.path()};
+  launch.wrapper = TracedBy("/dev/null");
+  launch.wrapper.insert(launch.wrapper.end(),
+                        {"-e", "trace=read", "-e",
+                         "inject=read:delay_enter=30000", "-P", dir / "a.txt"});
+  return launch;
+}
+
+class InPlaceWhileRunningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "strace";
+    if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
+    WriteFileBytes(dir_ / "a.txt", Text866(kSlowSize));
+  }
+
+  // Runs the slowed run; `during` acts once the copy is there.
+  Outcome RunSlowly(const std::function<void()>& during) {
+    Launch launch = SlowRun(dir_);
+    launch.during = [&](RunningTrovel&, RunEnd&) {
+      ASSERT_TRUE(WaitFor([&] { return HoldsACopyOf(dir_, "a.txt"); }));
+      during();
+    };
+    return RunTrovel(launch);
+  }
+
+  ScratchDirectory dir_;
+};
+
+// The finished copy would drop what the other program wrote: refused,
+// and the file is as that program left it.
+TEST_F(InPlaceWhileRunningTest, AFileChangedMeanwhileIsRefused) {
+  const NamedFile before = LookAt(dir_ / "a.txt");
+  const Outcome outcome = RunSlowly([&] {
+    const Descriptor file(open((dir_ / "a.txt").c_str(), O_WRONLY | O_APPEND));
+    ASSERT_EQ(write(file.get(), "more", 4), 4);
+  });
+  EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("a.txt: error 3: "), std::string::npos);
+  const NamedFile after = LookAt(dir_ / "a.txt");
+  EXPECT_TRUE(after.bytes == before.bytes + "more");
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(InPlaceWhileRunningTest, CtrlCMidFileLeavesItAsItWas) {
+  const NamedFile before = LookAt(dir_ / "a.txt");
+  const Outcome outcome = RunSlowly([&] {
+    const pid_t tool = PidHoldingOpen(dir_ / "a.txt");
+    ASSERT_NE(tool, 0);
+    kill(tool, SIGINT);
+  });
+  EXPECT_EQ(outcome.exit_code, 255) << outcome.errors;
+  ExpectAsItWas(before, LookAt(dir_ / "a.txt"));
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
+}
+
+// Two in-place runs on one file at once: the second is refused, and the
+// first converts it.
+TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
+  const NamedFile before = LookAt(dir_ / "a.txt");
+  const Outcome first = RunSlowly([&] {
+    const NamedFile meanwhile = LookAt(dir_ / "a.txt");
+    const Outcome second = RunTrovel({{"--in-place", "a.txt"}, dir_.path()});
+    EXPECT_EQ(second.exit_code, 3) << second.errors;
+    EXPECT_NE(second.errors.find("another run"), std::string::npos);
+    ExpectAsItWas(meanwhile, LookAt(dir_ / "a.txt"));
+  });
+  EXPECT_EQ(first.exit_code, 0) << first.errors;
+  ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win, 1);
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
+}
+
+// The classic form's output lock: a file that a classic run is writing
+// is refused, and that run's output is left to it.
+TEST(InPlaceRunTest, TheOutputOfAClassicRunIsRefused) {
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "flock";
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
+  const Descriptor writer(OpenFifoWriterAhead(dir / "pipe.in"));
+  ASSERT_GE(writer.get(), 0);
+  Launch classic{{"pipe.in", "out.txt"}, dir.path()};
+  const std::string block = Text866(kBlock);
+  classic.during = [&](RunningTrovel&, RunEnd&) {
+    ASSERT_EQ(write(writer.get(), block.data(), block.size()),
+              static_cast<ssize_t>(block.size()));
+    ASSERT_TRUE(WaitFor([&] { return SizeOrZero(dir / "out.txt") == kBlock; }));
+    const NamedFile held = LookAt(dir / "out.txt");
+    const Outcome in_place = RunTrovel({{"--in-place", "out.txt"}, dir.path()});
+    EXPECT_EQ(in_place.exit_code, 3) << in_place.errors;
+    ExpectAsItWas(held, LookAt(dir / "out.txt"));
+    close(writer.get());
+  };
+  const Outcome outcome = RunTrovel(classic);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(ReadFileBytes(dir / "out.txt") ==
+              ReferenceConversion(Direction::kDos2Win, block));
+}
+
+// SIGKILL at moments spread over the run of a large file: whenever it
+// comes, the file is whole, old or new, and at most its copy is left.
+TEST(InPlaceRunTest, SigkillAtAnyMomentLeavesTheFileWholeOldOrNew) {
+  constexpr int kRounds = 12;
+  const std::string old_text = Text866(std::size_t{24} << 20);
+  const std::string new_text = ReferenceConversion(Direction::kDos2Win, old_text);
+  std::mt19937 random(25);
+  int converted = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ScratchDirectory dir;
+    WriteFileBytes(dir / "a.txt", old_text);
+    const auto moment =
+        std::chrono::microseconds(random() % 300000);  // up to 0.3 s
+    {
+      RunningTrovel running({{"--in-place", "a.txt"}, dir.path()});
+      std::this_thread::sleep_for(moment);
+      running.SendSignal(SIGKILL);
+      running.Wait();
+    }
+    SCOPED_TRACE("killed after " + std::to_string(moment.count()) + " us");
+    const std::string now = ReadFileBytes(dir / "a.txt");
+    EXPECT_TRUE(now == old_text || now == new_text) << "a broken file";
+    converted += now == new_text ? 1 : 0;
+    for (const std::string& entry : dir.Entries()) {
+      EXPECT_TRUE(entry == "a.txt" || IsCopyOf(entry, "a.txt")) << entry;
+    }
+  }
+  RecordProperty("converted_before_the_kill", converted);
+}
+
+// System calls of an in-place run failed by strace, each where its fault
+// hits: the file as it was, or converted when only the directory's flush
+// after the rename failed.
+struct InjectedRow {
+  std::string title;
+  std::string calls;  // strace's set: each name a call has somewhere
+  std::string fault;  // error=EIO; when= the call it hits
+  int code;
+  Ends ends;
+};
+
+// clang-format off
+const InjectedRow kInjectedRows[] = {
+    {"DiskFullMidFile", "write", "error=ENOSPC:when=2", 5, kAsItWas},
+    {"CopyFlushFails", "fsync", "error=EIO:when=1", 5, kAsItWas},
+    {"DirectoryFlushFails", "fsync", "error=EIO:when=2", 5, kConverted},
+    {"OwnerChangeFails", "fchown", "error=EPERM", 3, kAsItWas},
+    {"ModeChangeFails", "fchmod", "error=EPERM", 3, kAsItWas},
+    {"TimesCannotBeSet", "utimensat", "error=EPERM", 3, kAsItWas},
+    {"AttributesCannotBeListed", "flistxattr", "error=EIO", 3, kAsItWas},
+    {"RenameFails", "/^rename", "error=EIO", 5, kAsItWas},
+};
+// clang-format on
+
+class InPlaceInjectedTest : public FaultTable<InjectedRow> {
+ protected:
+  InPlaceInjectedTest() : FaultTable(LinuxOnly("strace")) {}
+};
+
+TEST_P(InPlaceInjectedTest, LeavesTheFileAsItWasOrExactlyConverted) {
+  if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
+  WriteFileBytes(dir / "a.txt", Text866(100000));
+  const NamedFiles files(dir, {{"a.txt", row.ends}});
+  Launch launch{{"--in-place", "a.txt"}, dir.path()};
+  launch.wrapper = TracedBy("/dev/null");
+  launch.wrapper.insert(launch.wrapper.end(),
+                        {"-e", "trace=" + row.calls, "-e",
+                         "inject=" + row.calls + ":" + row.fault});
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, row.code) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("a.txt: error " + std::to_string(row.code)),
+            std::string::npos)
+      << outcome.errors;
+  files.ExpectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceInjectedCalls, InPlaceInjectedTest,
+                         RowsOf(kInjectedRows), RowTitle());
+
+// A file system mounted read-only (a bind mount of the scratch directory,
+// in a mount namespace of the run's own): no copy can be made, so every
+// file is refused as it was.
+TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
+  if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "mounts";
+  if (!WhyNoEmptyDev().empty()) GTEST_SKIP() << WhyNoEmptyDev();
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "a.txt", Text866());
+  WriteFileBytes(dir / "b.txt", Text866());
+  const NamedFiles files(dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}});
+  Launch launch{{"--in-place", "a.txt", "b.txt"}, dir.path()};
+  launch.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                    "mount --bind \"$PWD\" \"$PWD\" && "
+                    "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && "
+                    "exec \"$@\"",
+                    "sh"};
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
+  EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 2)
+      << outcome.errors;
+  files.ExpectEnds();
 }
 
 }  // namespace
