@@ -16,6 +16,11 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
+//   in_place_test.cpp                   --in-place: kinds of file, verdicts,
+//                                       owners and attributes (InPlaceRuns),
+//                                       calls failed by strace
+//                                       (InPlaceInjectedCalls), and what
+//                                       acts while it runs
 // A row that acts while the tool runs (feeds or closes a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h). Every row is checked by the one run
