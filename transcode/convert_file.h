@@ -43,9 +43,8 @@ struct BlockWatch {
 // output, until the input ends. A failure comes back to the caller, which
 // decides what it ends: the classic run, or one file of an in-place run.
 BlocksConverted ConvertBlocks(platform::FileHandle input,
-                              platform::FileHandle output,
-                              std::uint8_t* block, bool back,
-                              const BlockWatch& watch = {});
+                              platform::FileHandle output, std::uint8_t* block,
+                              bool back, const BlockWatch& watch = {});
 
 }  // namespace trovel
 

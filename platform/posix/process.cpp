@@ -81,7 +81,8 @@ namespace posix {
 void RemoveOnBreak(int directory, const char* name) {
   removal_armed = 0;
   removal_directory = directory;
-  const std::size_t length = std::min(std::strlen(name), sizeof removal_name - 1);
+  const std::size_t length =
+      std::min(std::strlen(name), sizeof removal_name - 1);
   std::memcpy(removal_name, name, length);
   removal_name[length] = '\0';
   removal_armed = 1;

@@ -194,9 +194,8 @@ bool CopyAttribute(int from, int to, const char* name) {
     const ssize_t got =
         ActiveSystemCalls().fgetxattr(from, name, value.data(), value.size());
     if (got >= 0) {
-      return ActiveSystemCalls().fsetxattr(to, name, value.data(),
-                                           static_cast<std::size_t>(got),
-                                           0) == 0;
+      return ActiveSystemCalls().fsetxattr(
+                 to, name, value.data(), static_cast<std::size_t>(got), 0) == 0;
     }
     if (errno != ERANGE) return false;  // ERANGE: the value grew meanwhile
   }
@@ -323,7 +322,8 @@ bool GiveModeAndTimes(const FileToReplace& file, const CopyBeside& copy) {
   const ReplacedStatus& status = file.status;
   const timespec times[2] = {time_of(status.accessed_ns),
                              time_of(status.identity.attributes.modified_ns)};
-  const auto mode = static_cast<mode_t>(status.identity.attributes.mode & 07777);
+  const auto mode =
+      static_cast<mode_t>(status.identity.attributes.mode & 07777);
   return ActiveSystemCalls().fchmod(Descriptor(copy.file), mode) == 0 &&
          ActiveSystemCalls().futimens(Descriptor(copy.file), times) == 0;
 }

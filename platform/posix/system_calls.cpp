@@ -33,11 +33,11 @@ int OpenAt(int directory, const char* path, int flags, mode_t mode) {
 }
 
 constexpr SystemCalls kRealSystemCalls = {
-    OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
-    AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
-    OpenAt, ::fstatat, ::fchown, ::fchmod, ::futimens, ::fsync, ::renameat,
-    ::unlinkat, ::flistxattr, ::fgetxattr, ::fsetxattr, ::fremovexattr,
-    ::lseek,
+    OpenFile,     ::read,       ::write,     ::fstat,        ::ftruncate,
+    ::close,      AlignedAlloc, Free,        ::stat,         DuplicateAbove,
+    ::flock,      ::fstatfs,    OpenAt,      ::fstatat,      ::fchown,
+    ::fchmod,     ::futimens,   ::fsync,     ::renameat,     ::unlinkat,
+    ::flistxattr, ::fgetxattr,  ::fsetxattr, ::fremovexattr, ::lseek,
 };
 
 // Initialised from constants before any code runs: no guard on each use.

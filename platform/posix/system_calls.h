@@ -46,8 +46,7 @@ struct SystemCalls {
                   const char* to);
   int (*unlinkat)(int directory, const char* path, int flags);
   ssize_t (*flistxattr)(int fd, char* names, std::size_t size);
-  ssize_t (*fgetxattr)(int fd, const char* name, void* value,
-                       std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value,
                    std::size_t size, int flags);
   int (*fremovexattr)(int fd, const char* name);

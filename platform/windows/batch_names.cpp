@@ -18,10 +18,10 @@ namespace {
 std::wstring UpperCase(const std::wstring& text) {
   if (text.empty()) return text;
   std::wstring upper(text.size(), L'\0');
-  const int length = LCMapStringEx(
-      LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(),
-      static_cast<int>(text.size()), upper.data(),
-      static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  const int length =
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(),
+                    static_cast<int>(text.size()), upper.data(),
+                    static_cast<int>(upper.size()), nullptr, nullptr, 0);
   return length > 0 ? upper : text;
 }
 
@@ -53,7 +53,8 @@ std::vector<std::string> NamesOfWord(const char* word) {
   const std::string_view text = word;
   if (!IsNamePattern(text)) return {std::string(text)};
   const std::size_t last = text.find_last_of("\\/:");
-  const std::size_t folder_length = last == std::string_view::npos ? 0 : last + 1;
+  const std::size_t folder_length =
+      last == std::string_view::npos ? 0 : last + 1;
   std::wstring pattern;
   std::vector<std::string> names;
   if (WideFromUtf8(std::string(text.substr(folder_length)), &pattern)) {

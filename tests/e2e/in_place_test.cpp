@@ -54,10 +54,11 @@ std::string Text1251(std::size_t size = 4000) {
 std::string Utf8Text() {
   std::string text;
   while (text.size() < 4000) {
-    text += "\xD0\x94\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD0\xBE\xD0\xB9 "
-            "\xD0\xB4\xD1\x80\xD1\x83\xD0\xB3! \xD0\x9F\xD0\xB8\xD1\x88\xD1\x83 "
-            "\xD1\x82\xD0\xB5\xD0\xB1\xD0\xB5 \xD0\xB8\xD0\xB7 "
-            "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B.\r\n";
+    text +=
+        "\xD0\x94\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB3\xD0\xBE\xD0\xB9 "
+        "\xD0\xB4\xD1\x80\xD1\x83\xD0\xB3! \xD0\x9F\xD0\xB8\xD1\x88\xD1\x83 "
+        "\xD1\x82\xD0\xB5\xD0\xB1\xD0\xB5 \xD0\xB8\xD0\xB7 "
+        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD1\x8B.\r\n";
   }
   return text;
 }
@@ -178,12 +179,11 @@ void WithAttributes(Arrange& s) {
     GTEST_SKIP() << "no user attributes here";
   }
   // version 2; user::rw-, user:nobody:r--, group::r--, mask::r--, other::---
-  const unsigned char acl[] = {2,    0,    0,    0,    1,    0,    6, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    4, 0,
-                               0xFE, 0xFF, 0,    0,    4,    0,    4, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    4, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0,    0, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF};
+  const unsigned char acl[] = {
+      2,    0,    0,    0,    1,    0,    6,    0,    0xFF, 0xFF, 0xFF,
+      0xFF, 2,    0,    4,    0,    0xFE, 0xFF, 0,    0,    4,    0,
+      4,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    4,    0,    0xFF,
+      0xFF, 0xFF, 0xFF, 0x20, 0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF};
   if (setxattr(path.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) !=
       0) {
     GTEST_SKIP() << "no ACLs here";
@@ -251,11 +251,11 @@ std::vector<std::string> NamesOf(const Words& words) {
   std::vector<std::string> names;
   bool options_ended = false;
   for (const std::string& word : words) {
-    const bool back = word.size() == 5 &&
-                      std::equal(word.begin(), word.end(), "/BACK",
-                                 [](char typed, char letter) {
-                                   return std::toupper(typed) == letter;
-                                 });
+    const bool back =
+        word.size() == 5 && std::equal(word.begin(), word.end(), "/BACK",
+                                       [](char typed, char letter) {
+                                         return std::toupper(typed) == letter;
+                                       });
     const bool option =
         !options_ended && (word == "--force" || word == "--" || back);
     if (!options_ended && word == "--") options_ended = true;
@@ -309,8 +309,7 @@ Words InPlaceWords(const Words& words) {
 std::vector<std::string> AllEntries(const std::string& directory) {
   std::vector<std::string> entries;
   std::error_code error;
-  for (const auto& entry :
-       fs::recursive_directory_iterator(directory, error)) {
+  for (const auto& entry : fs::recursive_directory_iterator(directory, error)) {
     entries.push_back(fs::relative(entry.path(), directory).string());
   }
   std::sort(entries.begin(), entries.end());
@@ -373,9 +372,8 @@ TEST(InPlaceRunTest, ASecondRunChangesNothingAndExitsZero) {
   WriteFileBytes(dir / "c.txt", "ascii\n");
   const Launch launch{{"--in-place", "a.txt", "b.txt", "c.txt"}, dir.path()};
   ASSERT_EQ(RunTrovel(launch).exit_code, 0);
-  const NamedFiles files(dir, {{"a.txt", kAsItWas},
-                               {"b.txt", kAsItWas},
-                               {"c.txt", kAsItWas}});
+  const NamedFiles files(
+      dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}, {"c.txt", kAsItWas}});
   const Outcome second = RunTrovel(launch);
   EXPECT_EQ(second.exit_code, 0) << second.errors;
   files.ExpectEnds();
@@ -415,10 +413,9 @@ pid_t PidHoldingOpen(const std::string& path) {
 // Whether the directory holds a copy of `file` now.
 bool HoldsACopyOf(const ScratchDirectory& dir, const std::string& file) {
   const std::vector<std::string> entries = dir.Entries();
-  return std::any_of(entries.begin(), entries.end(),
-                     [&file](const std::string& entry) {
-                       return IsCopyOf(entry, file);
-                     });
+  return std::any_of(
+      entries.begin(), entries.end(),
+      [&file](const std::string& entry) { return IsCopyOf(entry, file); });
 }
 
 constexpr std::size_t kSlowSize = 1 << 20;  // 32 blocks
@@ -530,7 +527,8 @@ TEST(InPlaceRunTest, TheOutputOfAClassicRunIsRefused) {
 TEST(InPlaceRunTest, SigkillAtAnyMomentLeavesTheFileWholeOldOrNew) {
   constexpr int kRounds = 12;
   const std::string old_text = Text866(std::size_t{24} << 20);
-  const std::string new_text = ReferenceConversion(Direction::kDos2Win, old_text);
+  const std::string new_text =
+      ReferenceConversion(Direction::kDos2Win, old_text);
   std::mt19937 random(25);
   int converted = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -616,7 +614,12 @@ TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
   WriteFileBytes(dir / "b.txt", Text866());
   const NamedFiles files(dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}});
   Launch launch{{"--in-place", "a.txt", "b.txt"}, dir.path()};
-  launch.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+  launch.wrapper = {"unshare",
+                    "-m",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
                     "mount --bind \"$PWD\" \"$PWD\" && "
                     "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && "
                     "exec \"$@\"",

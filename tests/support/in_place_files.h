@@ -102,7 +102,8 @@ inline void ExpectEnd(const NamedFile& before, const NamedFile& after,
 // ".FILE.trovel-" and six letters or digits.
 inline bool IsCopyOf(const std::string& name, const std::string& file) {
   const std::string start = "." + file + ".trovel-";
-  return name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0;
+  return name.size() == start.size() + 6 &&
+         name.compare(0, start.size(), start) == 0;
 }
 
 }  // namespace trovel::testing

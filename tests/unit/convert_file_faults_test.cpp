@@ -551,13 +551,15 @@ void FakeRelease(void* block) { Real().free(block); }
 // Every member of the table, in its order: one left without a fake is a
 // missing initializer, which the warnings refuse.
 constexpr SystemCalls kFakeSystemCalls = {
-    FakeOpen,         FakeRead,           FakeWrite,    FakeStatus,
-    FakeTruncate,     FakeClose,          FakeAllocate, FakeRelease,
-    FakeStatusByName, FakeDuplicateAbove, FakeLock,     FakeFileSystemStatus,
-    FakeOpenAt,       FakeStatusAt,       FakeOwner,    FakeMode,
-    FakeTimes,        FakeFlush,          FakeRename,   FakeRemove,
-    FakeListAttributes, FakeReadAttribute, FakeSetAttribute,
-    FakeRemoveAttribute, FakeSeek,
+    FakeOpen,           FakeRead,         FakeWrite,
+    FakeStatus,         FakeTruncate,     FakeClose,
+    FakeAllocate,       FakeRelease,      FakeStatusByName,
+    FakeDuplicateAbove, FakeLock,         FakeFileSystemStatus,
+    FakeOpenAt,         FakeStatusAt,     FakeOwner,
+    FakeMode,           FakeTimes,        FakeFlush,
+    FakeRename,         FakeRemove,       FakeListAttributes,
+    FakeReadAttribute,  FakeSetAttribute, FakeRemoveAttribute,
+    FakeSeek,
 };
 
 void PlantFakes(const std::vector<Fault>& faults) {
@@ -762,9 +764,8 @@ class InPlaceFaultTest : public ::testing::TestWithParam<InPlaceFaultRow> {
 };
 
 std::string Text866(std::size_t size) {
-  static const std::string letter =
-      testing::ReadFileBytes(std::string(TROVEL_SOURCE_DIR) +
-                             "/examples/LETTER.TXT");
+  static const std::string letter = testing::ReadFileBytes(
+      std::string(TROVEL_SOURCE_DIR) + "/examples/LETTER.TXT");
   std::string text;
   while (text.size() < size) text += letter;
   text.resize(size);
@@ -800,8 +801,7 @@ TEST_P(InPlaceFaultTest, LeavesTheFileAsItWasOrExactlyConverted) {
                      testing::Direction::kDos2Win);
   if (row.with_attribute && row.ends == kConverted) {
     char value[8] = {};
-    EXPECT_EQ(getxattr(Input().c_str(), "user.origin", value, sizeof value),
-              3);
+    EXPECT_EQ(getxattr(Input().c_str(), "user.origin", value, sizeof value), 3);
     EXPECT_STREQ(value, "dos");
   }
 }

@@ -13,9 +13,9 @@ TEST(NamePatternsTest, OnlyAStarOrQuestionMarkInTheLastPartMakesAPattern) {
     bool pattern;
   };
   const Case cases[] = {
-      {"*.TXT", true},       {"a?.txt", true},      {"dir\\*", true},
-      {"C:*.TXT", true},     {"LETTER.TXT", false}, {"*dir\\a.txt", false},
-      {"d?r/a.txt", false},  {"", false},           {"C:\\a b\\c.txt", false},
+      {"*.TXT", true},      {"a?.txt", true},      {"dir\\*", true},
+      {"C:*.TXT", true},    {"LETTER.TXT", false}, {"*dir\\a.txt", false},
+      {"d?r/a.txt", false}, {"", false},           {"C:\\a b\\c.txt", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsNamePattern(c.word), c.pattern) << c.word;
