@@ -5,7 +5,8 @@
 # processor without them), runs every converter on one block against
 # memcpy, then the whole-process comparison of both builds with dd, cat,
 # tr, iconv, uconv and recode, and writes all the figures with the machine
-# they came from to bench/RESULTS.md.
+# they came from to bench/RESULTS.md (keeping the section that
+# bench/in_place.sh writes there).
 #
 #   bench/run.sh              # 64 KiB and 1 GiB inputs, 3 rounds: 20 min
 #   bench/run.sh --quick      # 64 KiB and 128 MiB, 2 rounds: 2 minutes
@@ -85,5 +86,10 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
+# bench/in_place.sh's section stays at the end, as it wrote it.
+if grep -q '^## In-place runs' bench/RESULTS.md; then
+  echo >>"$bin/RESULTS.md"
+  sed -n '/^## In-place runs/,$p' bench/RESULTS.md >>"$bin/RESULTS.md"
+fi
 cp "$bin/RESULTS.md" bench/RESULTS.md
 echo "bench/run.sh: the figures are in bench/RESULTS.md"
