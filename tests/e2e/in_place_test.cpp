@@ -190,6 +190,24 @@ void WithAttributes(Arrange& s) {
   }
 }
 
+// A file without an ACL in a directory whose default ACL a new file would
+// inherit: the converted file has none either.
+void InADirectoryWithADefaultAcl(Arrange& s) {
+  ASSERT_EQ(mkdir((s.dir / "acl").c_str(), 0755), 0);
+  Write(s, "acl/a.txt", Text866());
+  // version 2; user::rwx, group::r-x, other::r-x, user:nobody:rwx, mask::rwx
+  const unsigned char acl[] = {2,    0,    0,    0,    1,    0,    7, 0,
+                               0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    7, 0,
+                               0xFE, 0xFF, 0,    0,    4,    0,    5, 0,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    7, 0,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0,    5, 0,
+                               0xFF, 0xFF, 0xFF, 0xFF};
+  if (setxattr((s.dir / "acl").c_str(), "system.posix_acl_default", acl,
+               sizeof acl, 0) != 0) {
+    GTEST_SKIP() << "no ACLs here";
+  }
+}
+
 // clang-format off
 const InPlaceRow kInPlaceRows[] = {
     // title, words after --in-place, files, code, how each named file ends
@@ -243,6 +261,8 @@ const InPlaceRow kInPlaceRows[] = {
      kPosixUsers},
     {"AttributesAndAclAreKept", {"a.txt"}, WithAttributes, 0,
      {{"a.txt", kConverted}}, LinuxOnly("extended attributes")},
+    {"NoAclComesFromTheDirectory", {"acl/a.txt"}, InADirectoryWithADefaultAcl,
+     0, {{"acl/a.txt", kConverted}}, LinuxOnly("extended attributes")},
 };
 // clang-format on
 

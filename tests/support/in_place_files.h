@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -31,7 +34,26 @@ struct NamedFile {
   ino_t inode = 0;
   nlink_t links = 0;
   std::string bytes;
+  std::map<std::string, std::string> attributes;  // extended, ACLs among them
 };
+
+// The extended attributes of a name (of a link itself, not its target).
+inline std::map<std::string, std::string> AttributesOf(
+    const std::string& path) {
+  std::map<std::string, std::string> attributes;
+  char names[65536];
+  const ssize_t listed = llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < listed;) {
+    const char* name = names + at;
+    char value[65536];
+    const ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
+    attributes[name] =
+        size < 0 ? "(unreadable)"
+                 : std::string(value, static_cast<std::size_t>(size));
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+  }
+  return attributes;
+}
 
 inline NamedFile LookAt(const std::string& path) {
   NamedFile file;
@@ -46,6 +68,7 @@ inline NamedFile LookAt(const std::string& path) {
       status.st_mtim.tv_nsec;
   file.inode = status.st_ino;
   file.links = status.st_nlink;
+  file.attributes = AttributesOf(path);
   if (S_ISREG(status.st_mode)) {
     file.bytes = ReadFileBytes(path);
   } else if (S_ISLNK(status.st_mode)) {
@@ -68,10 +91,11 @@ inline void ExpectAsItWas(const NamedFile& before, const NamedFile& after) {
   EXPECT_EQ(after.modified_ns, before.modified_ns);
   EXPECT_EQ(after.inode, before.inode);
   EXPECT_EQ(after.links, before.links);
+  EXPECT_EQ(after.attributes, before.attributes);
 }
 
 // Converted: the exact conversion, a new file of one link with what the
-// old one had; its modification time in the system's steps (Windows keeps
+// old one had, extended attributes and none more; its modification time in the system's steps (Windows keeps
 // steps of 100 ns).
 inline void ExpectConverted(const NamedFile& before, const NamedFile& after,
                             Direction direction, std::int64_t time_step_ns) {
@@ -86,6 +110,8 @@ inline void ExpectConverted(const NamedFile& before, const NamedFile& after,
             before.modified_ns / time_step_ns);
   EXPECT_NE(after.inode, before.inode) << "not replaced by a finished copy";
   EXPECT_EQ(after.links, 1u);
+  EXPECT_EQ(after.attributes, before.attributes)
+      << "extended attributes not kept as they were";
 }
 
 inline void ExpectEnd(const NamedFile& before, const NamedFile& after,
