@@ -38,12 +38,16 @@ bool SystemName(const std::string& name, std::wstring* wide) {
   }
 }
 
+// Windows counts time in ticks of 100 ns since 1601; the status holds
+// nanoseconds since 1970, as on POSIX systems, which 64 bits can hold.
+constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+
 std::int64_t Nanoseconds(const LARGE_INTEGER& ticks) {
-  return ticks.QuadPart * 100;  // 100 ns ticks since 1601
+  return (ticks.QuadPart - kTicksTo1970) * 100;
 }
 
 FILETIME FileTimeOf(std::int64_t ns) {
-  const auto ticks = static_cast<std::uint64_t>(ns / 100);
+  const auto ticks = static_cast<std::uint64_t>(ns / 100 + kTicksTo1970);
   FILETIME time;
   time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
   time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
@@ -135,9 +139,9 @@ bool CreateBeside(const std::string& name, CopyBeside* copy,
     std::wstring wide;
     if (!SystemName(beside, &wide)) return false;
     const windows::BreakHeldBack held_back;
-    const HANDLE handle =
-        CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(
+        wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       if (remove_on_break) windows::RemoveOnBreak(wide);
       copy->file = FromHandle(handle);
