@@ -196,12 +196,11 @@ void InADirectoryWithADefaultAcl(Arrange& s) {
   ASSERT_EQ(mkdir((s.dir / "acl").c_str(), 0755), 0);
   Write(s, "acl/a.txt", Text866());
   // version 2; user::rwx, group::r-x, other::r-x, user:nobody:rwx, mask::rwx
-  const unsigned char acl[] = {2,    0,    0,    0,    1,    0,    7, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 2,    0,    7, 0,
-                               0xFE, 0xFF, 0,    0,    4,    0,    5, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    7, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0,    5, 0,
-                               0xFF, 0xFF, 0xFF, 0xFF};
+  const unsigned char acl[] = {
+      2,    0,    0,    0,    1,    0,    7,    0,    0xFF, 0xFF, 0xFF,
+      0xFF, 2,    0,    7,    0,    0xFE, 0xFF, 0,    0,    4,    0,
+      5,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0,    7,    0,    0xFF,
+      0xFF, 0xFF, 0xFF, 0x20, 0,    5,    0,    0xFF, 0xFF, 0xFF, 0xFF};
   if (setxattr((s.dir / "acl").c_str(), "system.posix_acl_default", acl,
                sizeof acl, 0) != 0) {
     GTEST_SKIP() << "no ACLs here";
@@ -549,7 +548,9 @@ TEST(InPlaceRunTest, SigkillAtAnyMomentLeavesTheFileWholeOldOrNew) {
   const std::string old_text = Text866(std::size_t{24} << 20);
   const std::string new_text =
       ReferenceConversion(Direction::kDos2Win, old_text);
-  std::mt19937 random(25);
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("moments drawn with seed " + std::to_string(seed));
+  std::mt19937 random(seed);
   int converted = 0;
   for (int round = 0; round < kRounds; ++round) {
     ScratchDirectory dir;
@@ -634,16 +635,11 @@ TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
   WriteFileBytes(dir / "b.txt", Text866());
   const NamedFiles files(dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}});
   Launch launch{{"--in-place", "a.txt", "b.txt"}, dir.path()};
-  launch.wrapper = {"unshare",
-                    "-m",
-                    "--propagation",
-                    "private",
-                    "sh",
-                    "-c",
-                    "mount --bind \"$PWD\" \"$PWD\" && "
-                    "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && "
-                    "exec \"$@\"",
-                    "sh"};
+  const std::string read_only_here =
+      "mount --bind \"$PWD\" \"$PWD\" && "
+      "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && exec \"$@\"";
+  launch.wrapper = {"unshare", "-m", "--propagation", "private",
+                    "sh",      "-c", read_only_here,  "sh"};
   const Outcome outcome = RunTrovel(launch);
   EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
   EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 2)

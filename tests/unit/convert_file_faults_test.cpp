@@ -339,7 +339,7 @@ const Effect* Strike(Role role, Call call) {
     if ((fault.role == role || fault.role == Role::kAny) &&
         fault.call == call && Due(fault.when, number)) {
       if (fault.effect.kind == Effect::kBreakFirst) {
-        raise(SIGINT);
+        (void)raise(SIGINT);
         return nullptr;
       }
       return &fault.effect;
