@@ -162,6 +162,14 @@ void RootsFileForNobody(Arrange& s) {
   ASSERT_EQ(chmod((s.dir / "a.txt").c_str(), 0666), 0);
   s.launch.unprivileged = true;
 }
+// Nobody's own file, in the scratch directory, which nobody may write:
+// nobody converts it, and it keeps its owner.
+void NobodysOwnFile(Arrange& s) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  PrivateAndOld(s);
+  ASSERT_EQ(chown((s.dir / "a.txt").c_str(), kOtherUser, kOtherGroup), 0);
+  s.launch.unprivileged = true;
+}
 void NobodysFileInALockedDirectory(Arrange& s) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
   ASSERT_EQ(mkdir((s.dir / "locked").c_str(), 0755), 0);
@@ -253,6 +261,8 @@ const InPlaceRow kInPlaceRows[] = {
      {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}}, kPosixFiles},
     {"OtherUsersPrivateFileConvertedByRoot", {"a.txt"}, OtherUsersPrivateFile,
      0, {{"a.txt", kConverted}}, kPosixUsers},
+    {"AUsersOwnFileConvertedByThatUser", {"a.txt"}, NobodysOwnFile, 0,
+     {{"a.txt", kConverted}}, kPosixUsers},
     {"FileThatWouldBeGivenAwayIsRefused", {"a.txt"}, RootsFileForNobody, 3,
      {{"a.txt", kAsItWas}}, kPosixUsers},
     {"DirectoryThatCannotBeWritten", {"locked/a.txt"},
