@@ -239,6 +239,10 @@ const InPlaceRow kInPlaceRows[] = {
      {{"a.txt", kConverted}, {"b.txt", kAsItWas}, {"c.txt", kAsItWas}}},
     {"TheSameFileNamedTwiceIsConvertedOnce", {"a.txt", "./a.txt", "a.txt"},
      Letter866, 0, {{"a.txt", kConverted}}},
+    // Forced, a file in neither code page would be converted again each
+    // time it is named, were it not known as named before.
+    {"AForcedFileNamedTwiceIsConvertedOnce", {"--force", "a.txt", "./a.txt"},
+     Noise, 0, {{"a.txt", kConverted}}},
     {"OwnerModeAndTimesAreKept", {"a.txt"}, PrivateAndOld, 0,
      {{"a.txt", kConverted}}, LinuxOnly("POSIX modes")},
     {"AFileInAnotherDirectory", {"sub/a.txt"}, InASubdirectory, 0,
