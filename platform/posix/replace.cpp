@@ -137,7 +137,8 @@ std::string CopySuffix() {
   std::string suffix;
   for (std::size_t i = 0; i < kCopyNameSuffixLength; ++i) {
     state = state * 6364136223846793005u + 1442695040888963407u;
-    suffix += kLetters[(state >> 33) % kLetters.size()];
+    suffix +=
+        kLetters[static_cast<std::size_t>((state >> 33) % kLetters.size())];
   }
   return suffix;
 }
