@@ -1,6 +1,7 @@
 #include "transcode/in_place/in_place.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "frontend/failures.h"
 #include "platform/console.h"
@@ -173,10 +174,11 @@ class Replacement {
     }
   }
 
-  // The conversion into the copy; a failure or a file changed meanwhile
-  // ends it. Owner and group come first: a file that would be given away
-  // is refused before it is converted.
-  InPlaceResult Fill(const BlockWatch& watch) {
+  // The conversion into the copy: nothing once it is filled, else what
+  // ended it (a failure, or a file changed meanwhile). Owner and group
+  // come first: a file that would be given away is refused before it is
+  // converted.
+  std::optional<InPlaceResult> Fill(const BlockWatch& watch) {
     if (!platform::Rewind(file_)) return kReadFailed;
     if (!platform::CreateCopyBeside(file_, &copy_)) {
       return Refused("no file can be created beside it");
@@ -186,11 +188,13 @@ class Replacement {
     }
     const BlocksConverted converted =
         ConvertBlocks(file_.file, copy_.file, block_, back_, watch);
-    if (converted.failure != nullptr) return {converted.failure, ""};
+    if (converted.failure != nullptr) {
+      return InPlaceResult{converted.failure, ""};
+    }
     if (converted.bytes != file_.status.identity.attributes.size) {
       return Refused(kChangedMeanwhile);
     }
-    return Done("filled");
+    return std::nullopt;
   }
 
   // What the file keeps, given to the filled copy; then the copy on the
@@ -228,29 +232,47 @@ class Replacement {
   CopyBeside copy_;
 };
 
+// The line of a file that the decision leaves or refuses; nothing for one
+// it converts.
+std::optional<InPlaceResult> UnlessConverted(const Decision& decision) {
+  switch (decision.step) {
+    case Step::kLeave:
+      return Done(decision.reason);
+    case Step::kRefuse:
+      return Refused(decision.reason);
+    case Step::kConvert:
+      break;
+  }
+  return std::nullopt;
+}
+
 // A file open, locked and unchanged so far: judged, then converted or
-// left.
+// left. A file judged whole before any copy exists is left or refused
+// with no copy made; one whose first blocks already read as the source
+// code page is judged to its end while it is converted, and the copy is
+// used only if the whole verdict still says so.
 InPlaceResult JudgeAndConvert(FileToReplace* file,
                               const InPlaceSettings& settings,
                               std::uint8_t* block, FileIdentity* replacement) {
   FileJudge judge(settings.back ? Verdict::kCp1251 : Verdict::kCp866);
   if (!judge.FirstPass(*file, block)) return kReadFailed;
-  if (judge.whole_file_seen()) {
+  const bool judged = judge.whole_file_seen();
+  if (judged) {
     if (judge.bytes_seen() != file->status.identity.attributes.size) {
       return Refused(kChangedMeanwhile);
     }
-    const Decision decision = DecideByVerdict(judge.Result(), settings);
-    if (decision.step == Step::kLeave) return Done(decision.reason);
-    if (decision.step == Step::kRefuse) return Refused(decision.reason);
+    if (const auto line =
+            UnlessConverted(DecideByVerdict(judge.Result(), settings))) {
+      return *line;
+    }
   }
   Replacement replacement_of(file, block, settings.back);
-  const bool judged = judge.whole_file_seen();
-  const InPlaceResult filled =
-      replacement_of.Fill(judged ? BlockWatch{} : judge.GoOnWhileConverting());
-  if (filled.failure != nullptr) return filled;
+  if (const auto ended = replacement_of.Fill(
+          judged ? BlockWatch{} : judge.GoOnWhileConverting())) {
+    return *ended;
+  }
   const Decision decision = DecideByVerdict(judge.Result(), settings);
-  if (decision.step == Step::kLeave) return Done(decision.reason);
-  if (decision.step == Step::kRefuse) return Refused(decision.reason);
+  if (const auto line = UnlessConverted(decision)) return *line;
   return replacement_of.PutInPlace(decision.reason, replacement);
 }
 
