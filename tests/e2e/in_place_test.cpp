@@ -593,7 +593,7 @@ TEST(InPlaceRunTest, SigkillAtAnyMomentLeavesTheFileWholeOldOrNew) {
 // after the rename failed.
 struct InjectedRow {
   std::string title;
-  std::string calls;  // strace's set: each name a call has somewhere
+  std::string calls;  // strace's set: every name the call has (fchown32)
   std::string fault;  // error=EIO; when= the call it hits
   int code;
   Ends ends;
@@ -604,7 +604,7 @@ const InjectedRow kInjectedRows[] = {
     {"DiskFullMidFile", "write", "error=ENOSPC:when=2", 5, kAsItWas},
     {"CopyFlushFails", "fsync", "error=EIO:when=1", 5, kAsItWas},
     {"DirectoryFlushFails", "fsync", "error=EIO:when=2", 5, kConverted},
-    {"OwnerChangeFails", "fchown", "error=EPERM", 3, kAsItWas},
+    {"OwnerChangeFails", "/^fchown", "error=EPERM", 3, kAsItWas},
     {"ModeChangeFails", "fchmod", "error=EPERM", 3, kAsItWas},
     {"TimesCannotBeSet", "utimensat", "error=EPERM", 3, kAsItWas},
     {"AttributesCannotBeListed", "flistxattr", "error=EIO", 3, kAsItWas},
