@@ -1,4 +1,10 @@
-// Every text the tool prints and every exit code it ends with.
+// Every text the tool prints and every exit code it ends with. The texts
+// (here, in messages.cpp and failures.h) have copies, which change with
+// them, each compared with them by a test:
+// - tests/support/screens.h, the tests' copy: the screen of every run;
+// - man/trovel.1, EXIT STATUS: ManPage.ShowsEveryErrorLine;
+// - README.md and packaging/windows/README.txt, their exit codes:
+//   Readme.ShowsEveryExitCodeLine, WindowsReadme.ShowsEveryExitCodeLine.
 #ifndef TROVEL_FRONTEND_MESSAGES_H_
 #define TROVEL_FRONTEND_MESSAGES_H_
 

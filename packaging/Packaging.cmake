@@ -156,6 +156,16 @@ set(CPACK_RPM_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_RPM_USER_FILELIST
     "%license /usr/${CMAKE_INSTALL_DOCDIR}/LICENSE"
     "%doc /usr/${CMAKE_INSTALL_DOCDIR}/README.md")
+# Its changelog is the Debian one (packaging/RpmChangelog.cmake); each
+# version is packaged once, as release 1.
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+include("${PROJECT_SOURCE_DIR}/packaging/RpmChangelog.cmake")
+trovel_rpm_changelog("${PROJECT_SOURCE_DIR}/packaging/debian/changelog"
+                     "${CPACK_RPM_PACKAGE_RELEASE}"
+                     "${PROJECT_BINARY_DIR}/rpm/changelog")
+set(CPACK_RPM_CHANGELOG_FILE "${PROJECT_BINARY_DIR}/rpm/changelog")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/debian/changelog")
 
 # The Debian documents: copyright from LICENSE, the changelog compressed.
 file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)

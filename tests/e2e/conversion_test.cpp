@@ -2,7 +2,7 @@
 // directions, and the shipped sample against its expected output.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/fault_table.h"
 #include "tests/support/reference_mapping.h"
 
 #ifndef TROVEL_SOURCE_DIR
@@ -12,15 +12,17 @@
 namespace trovel::testing {
 namespace {
 
-struct SizeCase {
+struct SizeRow {
+  std::string title;
   std::size_t size;
   Direction direction;
 };
 
-class ConversionTest : public ::testing::TestWithParam<SizeCase> {};
+class ConversionTest : public ::testing::TestWithParam<TableRow<SizeRow>> {};
 
 TEST_P(ConversionTest, OutputIsTheExactConversionAndInputIsUnchanged) {
-  const auto [size, direction] = GetParam();
+  const std::size_t size = GetParam().row.size;
+  const Direction direction = GetParam().row.direction;
   ScratchDirectory dir;
   const std::string input = PatternBytes(size, static_cast<unsigned>(size));
   WriteFileBytes(dir / "in.txt", input);
@@ -36,24 +38,22 @@ TEST_P(ConversionTest, OutputIsTheExactConversionAndInputIsUnchanged) {
   EXPECT_EQ(ReadFileBytes(dir / "in.txt"), input);
 }
 
-std::vector<SizeCase> SizeCases() {
-  std::vector<SizeCase> cases;
+// Every length that matters in both directions, each titled by both.
+std::vector<SizeRow> SizeRows() {
+  std::vector<SizeRow> rows;
   for (Direction direction : {Direction::kDos2Win, Direction::kWin2Dos}) {
     for (std::size_t size :
          {0u, 1u, 256u, 32767u, 32768u, 32769u, 65536u, 200001u}) {
-      cases.push_back({size, direction});
+      rows.push_back(
+          {std::string(DirectionName(direction)) + "_" + std::to_string(size),
+           size, direction});
     }
   }
-  return cases;
+  return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(LengthsAndDirections, ConversionTest,
-                         ::testing::ValuesIn(SizeCases()),
-                         [](const auto& test) {
-                           return std::string(
-                                      DirectionName(test.param.direction)) +
-                                  "_" + std::to_string(test.param.size);
-                         });
+                         RowsOf(SizeRows()), RowTitle());
 
 // The sample in code page 866 and its expected code page 1251 text, made
 // with tr from the row table, not with this tool.

@@ -1,9 +1,11 @@
 // The scaffold of the end-to-end fault tables: the fixture that skips a
 // row where it cannot run and gives it a scratch directory holding in.txt,
-// the one way a row is printed and named, and the columns the tables
-// share (the input every row starts from, what the output holds after the
-// run, where a row can run). Each table owns one kind of case:
+// the one way a row is printed and named (of every table in tests/e2e,
+// fault table or not), and the columns the tables share (the input every
+// row starts from, what the output holds after the run, where a row can
+// run). Each table owns one kind of case:
 //   odd_files_and_limits_test.cpp       files of other kinds, limits, rights,
+//                                       an output removed during the run,
 //                                       another user's output in a sticky
 //                                       directory (StickyDirectories)
 //   injected_calls_test.cpp             system calls failed by strace
@@ -21,11 +23,11 @@
 //                                       calls failed by strace
 //                                       (InPlaceInjectedCalls), and what
 //                                       acts while it runs
-// A row that acts while the tool runs (feeds or closes a FIFO, changes,
+// A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
-// `during` (tests/support/launch.h). Every row is checked by the one run
-// invariant (run_invariant.h) and by its exit code; most by what their
-// output holds as well.
+// `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.
+// Every row is checked by the one run invariant (run_invariant.h) and by
+// its exit code; most by what their output holds as well.
 #ifndef TROVEL_TESTS_E2E_FAULT_TABLE_H_
 #define TROVEL_TESTS_E2E_FAULT_TABLE_H_
 
@@ -33,6 +35,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -93,12 +96,18 @@ struct TableRow {
   Row row;
 };
 
-// The rows of a table, for INSTANTIATE_TEST_SUITE_P.
-template <typename Row, std::size_t kCount>
-auto RowsOf(const Row (&rows)[kCount]) {
+// The rows of a table, for INSTANTIATE_TEST_SUITE_P: a constant array, or
+// rows that a function makes.
+template <typename Row>
+auto RowsOf(const std::vector<Row>& rows) {
   std::vector<TableRow<Row>> all;
+  all.reserve(rows.size());
   for (const Row& row : rows) all.push_back({row});
   return ::testing::ValuesIn(all);
+}
+template <typename Row, std::size_t kCount>
+auto RowsOf(const Row (&rows)[kCount]) {
+  return RowsOf(std::vector<Row>(std::begin(rows), std::end(rows)));
 }
 
 // A row is shown by its title, in failure messages and test listings.

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "tests/e2e/fault_table.h"
+#include "tests/support/fifo.h"
 #include "tests/support/in_place_files.h"
 
 namespace trovel::testing {
@@ -112,7 +113,7 @@ void Directory(Arrange& s) {
   ASSERT_EQ(mkdir((s.dir / "d").c_str(), 0755), 0);
   Write(s, "d/x.txt", Text866());
 }
-void Fifo(Arrange& s) { ASSERT_EQ(mkfifo((s.dir / "f").c_str(), 0644), 0); }
+void AFifo(Arrange& s) { ASSERT_EQ(mkfifo((s.dir / "f").c_str(), 0644), 0); }
 void Socket(Arrange& s) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
@@ -252,7 +253,7 @@ const InPlaceRow kInPlaceRows[] = {
     {"MissingFile", {"gone.txt"}, nullptr, 2, {}},
     {"Directory", {"d"}, Directory, 3, {{"d/x.txt", kAsItWas}}},
     {"DirectoryWithSlash", {"d/"}, Directory, 3, {{"d/x.txt", kAsItWas}}},
-    {"Fifo", {"f"}, Fifo, 3, {{"f", kAsItWas}}, kPosixFiles},
+    {"Fifo", {"f"}, AFifo, 3, {{"f", kAsItWas}}, kPosixFiles},
     {"Socket", {"sock"}, Socket, 3, {{"sock", kAsItWas}}, kPosixFiles},
     {"Device", {"/dev/null"}, nullptr, 3, {}, kPosixFiles},
     {"SymbolicLinkAndItsTargetStay", {"link"}, LinkToText, 3,
@@ -534,25 +535,21 @@ TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
 TEST(InPlaceRunTest, TheOutputOfAClassicRunIsRefused) {
   if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "flock";
   ScratchDirectory dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
-  const Descriptor writer(OpenFifoWriterAhead(dir / "pipe.in"));
-  ASSERT_GE(writer.get(), 0);
+  Fifo input(dir / "pipe.in");
+  ASSERT_TRUE(input.OpenAhead());
   Launch classic{{"pipe.in", "out.txt"}, dir.path()};
-  const std::string block = Text866(kBlock);
   classic.during = [&](RunningTrovel&, RunEnd&) {
-    ASSERT_EQ(write(writer.get(), block.data(), block.size()),
-              static_cast<ssize_t>(block.size()));
-    ASSERT_TRUE(WaitFor([&] { return SizeOrZero(dir / "out.txt") == kBlock; }));
+    ASSERT_TRUE(input.FeedUntilConverted(Text866(kBlock), dir / "out.txt"));
     const NamedFile held = LookAt(dir / "out.txt");
     const Outcome in_place = RunTrovel({{"--in-place", "out.txt"}, dir.path()});
     EXPECT_EQ(in_place.exit_code, 3) << in_place.errors;
     ExpectAsItWas(held, LookAt(dir / "out.txt"));
-    close(writer.get());
+    input.Close();
   };
   const Outcome outcome = RunTrovel(classic);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_TRUE(ReadFileBytes(dir / "out.txt") ==
-              ReferenceConversion(Direction::kDos2Win, block));
+              ReferenceConversion(Direction::kDos2Win, input.fed()));
 }
 
 // SIGKILL at moments spread over the run of a large file: whenever it

@@ -4,10 +4,7 @@
 // the write of it; meanwhile the row's change is made, and the output is
 // then drained to its end. Each row: the change, the exit code, what the
 // output holds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,49 +59,32 @@ void MakeChange(const ScratchDirectory& dir, const Change& change,
   end->input_left = OriginalInput().substr(0, change.keep);
 }
 
-// What a row does while the tool runs. The output FIFO, opened for
-// reading and writing before the tool starts, opens at once and keeps its
-// small size until the tool has it open too. The tool's first byte in it
-// shows that the tool has read its first block and waits in the write of
-// it: the change is made then, and the output drained to its end.
+// What a row does while the tool runs. The output FIFO, its end opened
+// before the tool starts, holds one page at the most: the tool's first
+// byte in it shows that the tool has read its first block and waits in the
+// write of it. The change is made then, and the output drained to its end.
 class ChangeWhileWritten {
  public:
   ChangeWhileWritten(const ChangedInputRow& row, const ScratchDirectory& dir)
-      : row_(row), dir_(dir), fifo_(dir / "out.txt") {
-    EXPECT_EQ(mkfifo(fifo_.c_str(), 0666), 0);
-    holder_ = Descriptor(open(fifo_.c_str(), O_RDWR));
-    EXPECT_GE(holder_.get(), 0);
-    EXPECT_GE(fcntl(holder_.get(), F_SETPIPE_SZ, 4096), 0);
+      : row_(row), dir_(dir), output_(dir / "out.txt") {
+    EXPECT_TRUE(output_.OpenAhead());
+    EXPECT_TRUE(output_.HoldOnePageAtMost());
   }
 
   void operator()(RunningTrovel& /*running*/, RunEnd& end) {
-    // Waiting is bounded, since the holder, open for writing too, never
-    // sees the end of the FIFO.
-    pollfd ready{holder_.get(), POLLIN, 0};
-    char first = 0;
-    if (poll(&ready, 1, 30000) != 1 || read(holder_.get(), &first, 1) != 1) {
+    if (!output_.AwaitFirstByte()) {
       ADD_FAILURE() << "the tool wrote nothing into the output FIFO";
-      holder_.Close();
+      output_.Close();
       return;
     }
-    const int reader = open(fifo_.c_str(), O_RDONLY);
-    holder_.Close();
     MakeChange(dir_, row_.change, &end);
-    std::string drained(1, first);
-    char piece[4096];
-    ssize_t got;
-    while ((got = read(reader, piece, sizeof piece)) > 0) {
-      drained.append(piece, static_cast<std::size_t>(got));
-    }
-    close(reader);
-    end.delivered = drained;
+    end.delivered = output_.DrainToEnd();
   }
 
  private:
   const ChangedInputRow& row_;
   const ScratchDirectory& dir_;
-  const std::string fifo_;
-  Descriptor holder_;
+  Fifo output_;
 };
 
 using ChangedInputTest = FaultTable<ChangedInputRow>;

@@ -17,18 +17,15 @@ namespace {
 
 TEST(InputEndTest, FifoInputIsReadToItsEndInManyPieces) {
   ScratchDirectory dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
   const std::string input = PatternBytes(100000);
-  const int writer = OpenFifoWriterAhead(dir / "pipe.in");
-  ASSERT_GE(writer, 0);
+  Fifo fifo(dir / "pipe.in");
+  ASSERT_TRUE(fifo.OpenAhead());
   RunningTrovel running({{"pipe.in", "out.txt"}, dir.path()});
   for (std::size_t at = 0; at < input.size(); at += 7000) {
-    const std::size_t piece = std::min<std::size_t>(7000, input.size() - at);
-    ASSERT_EQ(write(writer, input.data() + at, piece),
-              static_cast<ssize_t>(piece));
+    fifo.Feed(input.substr(at, 7000));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  close(writer);
+  fifo.Close();
   EXPECT_EQ(running.Wait().exit_code, 0);
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"),
             ReferenceConversion(Direction::kDos2Win, input));

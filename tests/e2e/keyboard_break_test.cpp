@@ -4,8 +4,6 @@
 // were ignored when the tool started, as in a script's background job.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -38,56 +36,47 @@ const KeyboardBreakRow kKeyboardBreakRows[] = {
 // What a row does while the tool runs: it feeds the input FIFO so many
 // blocks, each converted before the next, then sends the break; where
 // breaks are ignored, the rest of the input follows and the FIFO is
-// closed. The writer is opened before the tool starts (Wine opens a FIFO
-// without waiting for a writer, and would otherwise find its end at once)
-// and otherwise closed only after the run: the input's end must not race
-// the break, which Wine hands to a thread of its own.
+// closed. The FIFO's end is opened before the tool starts, unless the row
+// feeds nothing, and otherwise closed only after the run: the input's end
+// must not race the break, which Wine hands to a thread of its own.
 class FeedThenBreak {
  public:
   FeedThenBreak(const KeyboardBreakRow& row, const ScratchDirectory& dir)
-      : row_(row), output_(dir / "out.txt") {
+      : row_(row), input_(dir / "pipe.in"), output_(dir / "out.txt") {
     if (row.blocks_fed > 0) {
-      writer_ = Descriptor(OpenFifoWriterAhead(dir / "pipe.in"));
-      EXPECT_GE(writer_.get(), 0);
+      EXPECT_TRUE(input_.OpenAhead());
     }
   }
 
   void operator()(RunningTrovel& running, RunEnd& end) {
-    std::string fed;
     if (row_.blocks_fed == 0) {
       EXPECT_TRUE(WaitFor([&] {
         return running.ConsoleSoFar().find("progress...") != std::string::npos;
       }));
     }
     for (int block = 0; block < row_.blocks_fed; ++block) {
-      const std::string bytes =
-          PatternBytes(kBlock, 7u + static_cast<unsigned>(block));
-      EXPECT_EQ(write(writer_.get(), bytes.data(), bytes.size()),
-                static_cast<ssize_t>(bytes.size()));
-      fed += bytes;
-      EXPECT_TRUE(WaitFor([&] { return SizeOrZero(output_) == fed.size(); }));
+      EXPECT_TRUE(input_.FeedUntilConverted(
+          PatternBytes(kBlock, 7u + static_cast<unsigned>(block)), output_));
     }
     running.SendSignal(SIGINT);
-    if (row_.breaks_ignored && writer_.get() >= 0) {
-      const std::string tail = PatternBytes(100, 3);
-      EXPECT_EQ(write(writer_.get(), tail.data(), tail.size()), 100);
-      fed += tail;
-      writer_.Close();  // the run goes on to the end of its input
+    if (row_.breaks_ignored && row_.blocks_fed > 0) {
+      input_.Feed(PatternBytes(100, 3));
+      input_.Close();  // the run goes on to the end of its input
     }
-    end.source = fed;
+    end.source = input_.fed();
   }
 
  private:
   const KeyboardBreakRow& row_;
+  Fifo input_;
   const std::string output_;
-  Descriptor writer_;
 };
 
 using KeyboardBreakTest = FaultTable<KeyboardBreakRow>;
 
 TEST_P(KeyboardBreakTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
   FeedThenBreak feed(row, dir);
+  if (HasFailure()) return;
   Launch launch{{"pipe.in", "out.txt"}, dir.path()};
   launch.ignore_keyboard_break = row.breaks_ignored;
   launch.during = std::ref(feed);

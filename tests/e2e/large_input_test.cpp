@@ -256,7 +256,7 @@ TEST(LargeInputTest, FifoInputPast2GiBConvertsWhole) {
   const std::string converted =
       ReferenceConversion(Direction::kDos2Win, period);
   ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
-  const int writer = OpenFifoWriterAhead(dir / "pipe.in");
+  const int writer = OpenFifoAhead(dir / "pipe.in");
   ASSERT_GE(writer, 0);
   RunningTrovel running({{"pipe.in", "big.out"}, dir.path()});
   ASSERT_EQ(fcntl(writer, F_SETFL, O_NONBLOCK), 0);

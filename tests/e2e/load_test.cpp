@@ -3,8 +3,6 @@
 // one output (a table): the second is refused while the first holds it,
 // unless the output is a device, which keeps nothing.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -84,9 +82,9 @@ const TwoRunsRow kTwoRunsRows[] = {
 // clang-format on
 
 // What the first run's row does while it runs: it waits until the run
-// holds its output (a block written, or the device open), makes the second
-// run and checks it, then feeds the first run its last block and ends its
-// input. The FIFO's writer is opened before the first run starts.
+// holds its output (a block converted, or the device open), makes the
+// second run and checks it, then feeds the first run its last block and
+// ends its input. The FIFO's end is opened before the first run starts.
 class SecondRunMeanwhile {
  public:
   SecondRunMeanwhile(const TwoRunsRow& row, const ScratchDirectory& dir,
@@ -94,18 +92,16 @@ class SecondRunMeanwhile {
       : row_(row),
         dir_(dir),
         output_(std::move(output)),
-        writer_(OpenFifoWriterAhead(dir / "pipe.in")) {
-    EXPECT_GE(writer_.get(), 0);
+        input_(dir / "pipe.in") {
+    EXPECT_TRUE(input_.OpenAhead());
   }
 
   void operator()(RunningTrovel& running, RunEnd& end) {
     const bool device = row_.output[0] == '/';
-    const std::string first_block = PatternBytes(kBlock, 1);
     if (device) {
       EXPECT_TRUE(WaitFor([&] { return running.HoldsOpen(output_); }));
     } else {
-      Feed(first_block);
-      EXPECT_TRUE(WaitFor([&] { return SizeOrZero(output_) == kBlock; }));
+      EXPECT_TRUE(input_.FeedUntilConverted(PatternBytes(kBlock, 1), output_));
     }
     Outcome second;
     const RunEvidence second_run =
@@ -115,32 +111,26 @@ class SecondRunMeanwhile {
       SCOPED_TRACE("the second run");
       ExpectRowResult(second, second_run, row_.second_code, kAnyOutput);
     }
-    const std::string last_block = PatternBytes(kBlock, 2);
-    Feed(last_block);
-    writer_.Close();
-    end.source = device ? last_block : first_block + last_block;
+    input_.Feed(PatternBytes(kBlock, 2));
+    input_.Close();
+    end.source = input_.fed();
   }
 
  private:
-  void Feed(const std::string& bytes) const {
-    EXPECT_EQ(write(writer_.get(), bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
-  }
-
   const TwoRunsRow& row_;
   const ScratchDirectory& dir_;
   const std::string output_;
-  Descriptor writer_;
+  Fifo input_;
 };
 
 using TwoRunsTest = FaultTable<TwoRunsRow>;
 
 TEST_P(TwoRunsTest, SecondRunOnOneOutputLeavesTheFirstWhole) {
-  ASSERT_EQ(mkfifo((dir / "pipe.in").c_str(), 0666), 0);
   const bool device = row.output[0] == '/';
   const std::string output = device ? row.output : dir / row.output;
   if (row.old_output) WriteFileBytes(output, "an old output");
   SecondRunMeanwhile second_run(row, dir, output);
+  if (HasFailure()) return;
   Launch launch{{"pipe.in", row.output}, dir.path()};
   launch.during = std::ref(second_run);
   Outcome first;

@@ -1,10 +1,10 @@
 // Faults of the files themselves and of the system's limits and rights:
-// files of other kinds as input and output, a file-size limit, refused
-// permissions, closed standard streams (with no /dev/null to fill them,
-// too), a console that has gone. Each row is a line: its words, what is
-// set up before the run, the exit code, and what the output holds.
-// Another table: the kernel's guards for sticky directories, with another
-// user's file or FIFO at the output's name.
+// files of other kinds as input and output, an output removed while it is
+// written, a file-size limit, refused permissions, closed standard streams
+// (with no /dev/null to fill them, too), a console that has gone. Each row
+// is a line: its words, what is set up before the run, the exit code, and
+// what the output holds. Another table: the kernel's guards for sticky
+// directories, with another user's file or FIFO at the output's name.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "tests/e2e/fault_table.h"
@@ -105,6 +106,27 @@ void DateInputIn2040AndBreakConsole(Arrange& s) {
   DateInputIn2040(s);
   BreakConsole(s);
 }
+// The input a FIFO, fed one block; once that is converted, the output and
+// its directory are removed, and the rest of the input follows. The run
+// writes on into the file it holds open, which no name reaches any more.
+void RemoveOutputAndItsDirectoryAfterTheFirstBlock(Arrange& s) {
+  const std::string directory = s.dir / "gone";
+  const std::string output = directory + "/out.txt";
+  ASSERT_EQ(mkdir(directory.c_str(), 0777), 0);
+  const auto input = std::make_shared<Fifo>(s.dir / "pipe.in");
+  ASSERT_TRUE(input->OpenAhead());
+  s.launch.during = [input, directory, output](RunningTrovel& /*running*/,
+                                               RunEnd& end) {
+    EXPECT_TRUE(input->FeedUntilConverted(PatternBytes(kBlock, 1), output));
+    EXPECT_EQ(unlink(output.c_str()), 0);
+    EXPECT_EQ(rmdir(directory.c_str()), 0);
+    end.output_changed = true;
+    end.output_left = std::nullopt;
+    input->Feed(PatternBytes(kBlock + 100, 2));
+    input->Close();
+    end.source = input->fed();
+  };
+}
 
 constexpr Platform kPosixUsers = LinuxOnly("POSIX users");
 constexpr Platform kAllStreamsClosed =
@@ -125,6 +147,11 @@ const FileFaultRow kFileFaultRows[] = {
     // Like the shell's `>`, the output is created where the link points.
     {"DanglingSymlinkAsOutput", {"in.txt", "out.txt"}, OutputLinkToNothing, 0,
      Bytes(kInputSize)},
+    // Whoever removes the output while the run goes on has it no more; the
+    // run ends as it would have, and makes nothing anew.
+    {"FifoInputOutputAndItsDirectoryRemovedAfterTheFirstBlock",
+     {"pipe.in", "gone/out.txt"}, RemoveOutputAndItsDirectoryAfterTheFirstBlock,
+     0, kNoOutput},
     // A read that fails where the file begins: /proc/self/mem at offset 0.
     {"ReadErrorAtOnce", {"/proc/self/./mem", "out.txt"}, nullptr, 4, Bytes(0)},
     // All three standard streams closed: the input and the output take

@@ -71,16 +71,12 @@ TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
   ASSERT_EQ(link((dir / "x.001").c_str(), (dir / "hard.txt").c_str()), 0);
   ASSERT_EQ(symlink("x.001", (dir / "soft.txt").c_str()), 0);
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
-  // p.fifo's writing end is held through the run, so that the tool's open
-  // of it does not wait for a writer.
-  ASSERT_EQ(mkfifo((dir / "p.fifo").c_str(), 0666), 0);
-  const int fifo_writer = OpenFifoWriterAhead(dir / "p.fifo");
-  ASSERT_GE(fifo_writer, 0);
+  // p.fifo's end is held through the run, so that the tool's open of it
+  // does not wait for a writer.
+  Fifo fifo(dir / "p.fifo");
+  ASSERT_TRUE(fifo.OpenAhead());
   const RunPlace place(dir, row.mount);
-  if (!place.why_not().empty()) {
-    close(fifo_writer);
-    GTEST_SKIP() << place.why_not();
-  }
+  if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
 
   // The first word names the input, the last the output; /BACK only ever
   // stands between them. The files are watched beneath any mount, where
@@ -93,7 +89,6 @@ TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
   const RunEvidence run =
       ObserveRun({dir.path(), PathOf(dir, words.front()), output, direction},
                  {words, place.path()}, &outcome);
-  close(fifo_writer);
 
   EXPECT_EQ(outcome.exit_code, 3);
   // The refusal's screen, the input as it was, no entry added or removed.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/fault_table.h"
 
 namespace trovel::testing {
 namespace {
@@ -30,67 +30,69 @@ TEST(ScreensTest, SuccessfulRunShowsSevenLinesAndNeverReadsInput) {
   EXPECT_EQ(dir.Entries(), (Words{"in.000", "in.txt"}));
 }
 
-class UsageScreenTest : public ::testing::TestWithParam<Words> {};
+struct UsageRow {
+  std::string title;
+  Words words;
+};
+
+const UsageRow kUsageRows[] = {
+    {"NoWords", {}},
+    {"OnlyEmptyWords", {"", ""}},
+    {"SlashQuestion", {"/?"}},
+    {"QuestionAtEnd", {"a.txt?"}},
+    {"QuestionWithMoreWords", {"a?b", "a.txt", "/BACK"}},
+};
+
+class UsageScreenTest : public ::testing::TestWithParam<TableRow<UsageRow>> {};
 
 TEST_P(UsageScreenTest, ShowsTheUsageTextTouchesNoFileAndExits255) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", "text");
-  const Outcome outcome = RunTrovel({GetParam(), dir.path()});
+  const Outcome outcome = RunTrovel({GetParam().row.words, dir.path()});
   EXPECT_EQ(outcome.exit_code, 255);
   EXPECT_EQ(AfterBanner(outcome.console), kUsageScreenTail);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(dir.Entries(), (Words{"a.txt"}));
 }
 
-const char* const kUsageCaseNames[] = {"NoWords", "OnlyEmptyWords",
-                                       "SlashQuestion", "QuestionAtEnd",
-                                       "QuestionWithMoreWords"};
-
-INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest,
-                         ::testing::Values(Words{}, Words{"", ""}, Words{"/?"},
-                                           Words{"a.txt?"},
-                                           Words{"a?b", "a.txt", "/BACK"}),
-                         [](const auto& test) {
-                           return std::string(kUsageCaseNames[test.index]);
-                         });
+INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest, RowsOf(kUsageRows),
+                         RowTitle());
 
 // --help, -h and --version, as the exact first word: the banner, the usage
-// text and the batch modes, or the banner alone, and exit code 0. Later words
-// are ignored, even one that names a file to convert or holds a '?'.
-struct InfoCase {
-  const char* name;
+// text and the batch modes, or the banner alone, and exit code 0. Later
+// words are ignored, even one that names a file to convert or holds a '?'.
+struct InfoRow {
+  std::string title;
   Words words;
   std::string tail;  // the screen after the banner
 };
 
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.name; }
+const InfoRow kInfoRows[] = {
+    {"Help", {"--help"}, kHelpScreenTail},
+    {"ShortHelp", {"-h"}, kHelpScreenTail},
+    {"Version", {"--version"}, ""},
+    {"HelpWithMoreWords", {"--help", "a.txt", "/BACK"}, kHelpScreenTail},
+    {"ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kHelpScreenTail},
+    {"VersionWithMoreWords", {"--version", "a.txt", "b.txt"}, ""},
+    {"VersionAfterAnEmptyWord", {"", "--version"}, ""},
+};
 
-class InfoScreenTest : public ::testing::TestWithParam<InfoCase> {};
+class InfoScreenTest : public ::testing::TestWithParam<TableRow<InfoRow>> {};
 
 TEST_P(InfoScreenTest, ShowsItsScreenTouchesNoFileAndExits0) {
-  const InfoCase& c = GetParam();
+  const InfoRow& row = GetParam().row;
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", "\x80\x81");
-  const Outcome outcome = RunTrovel({c.words, dir.path()});
+  const Outcome outcome = RunTrovel({row.words, dir.path()});
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(AfterBanner(outcome.console), c.tail);
+  EXPECT_EQ(AfterBanner(outcome.console), row.tail);
   EXPECT_EQ(outcome.errors, "");
   EXPECT_EQ(dir.Entries(), (Words{"a.txt"}));
   EXPECT_EQ(ReadFileBytes(dir / "a.txt"), "\x80\x81");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    InfoRequests, InfoScreenTest,
-    ::testing::Values(
-        InfoCase{"Help", {"--help"}, kHelpScreenTail},
-        InfoCase{"ShortHelp", {"-h"}, kHelpScreenTail},
-        InfoCase{"Version", {"--version"}, ""},
-        InfoCase{
-            "HelpWithMoreWords", {"--help", "a.txt", "/BACK"}, kHelpScreenTail},
-        InfoCase{"ShortHelpBeforeAQuestionMark", {"-h", "/?"}, kHelpScreenTail},
-        InfoCase{"VersionWithMoreWords", {"--version", "a.txt", "b.txt"}, ""},
-        InfoCase{"VersionAfterAnEmptyWord", {"", "--version"}, ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(InfoRequests, InfoScreenTest, RowsOf(kInfoRows),
+                         RowTitle());
 
 // Whatever becomes of the console, closed, full or a broken pipe, the
 // request ends with exit code 0 and creates nothing.

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/e2e/harness.h"
+#include "tests/e2e/fault_table.h"
 #include "tests/support/reference_mapping.h"
 
 #ifndef TROVEL_HOLD_FILE
@@ -75,8 +75,23 @@ TEST_F(WindowsTest, NameLimitCountsUtf8Bytes) {
 
 // One file reached under two letter cases (or paths) is refused by its
 // volume serial number and file index, before anything is emptied.
-class LetterCaseTest : public WindowsTest,
-                       public ::testing::WithParamInterface<Words> {};
+struct LetterCaseRow {
+  std::string title;
+  Words words;
+};
+
+const LetterCaseRow kLetterCaseRows[] = {
+    {"UpperThenLower", {"A.TXT", "a.txt"}},
+    {"LowerThenUpper", {"a.txt", "A.TXT"}},
+    {"Backwards", {"A.TXT", "/BACK", "a.Txt"}},
+    {"DotBackslash", {"A.TXT", ".\\a.txt"}},
+    {"ParentPath", {"A.TXT", "sub\\..\\a.txt"}},
+    {"CyrillicCase", {"\xD0\x96.TXT", "\xD0\xB6.txt"}},  // Ж and ж
+};
+
+class LetterCaseTest
+    : public WindowsTest,
+      public ::testing::WithParamInterface<TableRow<LetterCaseRow>> {};
 
 TEST_P(LetterCaseTest, IsOneFileAndRefusedAsError3) {
   const std::string input = PatternBytes(50000);
@@ -85,7 +100,7 @@ TEST_P(LetterCaseTest, IsOneFileAndRefusedAsError3) {
   ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0777), 0);
   const Words before = dir_.Entries();
 
-  const Outcome outcome = RunTrovel({GetParam(), dir_.path()});
+  const Outcome outcome = RunTrovel({GetParam().row.words, dir_.path()});
 
   EXPECT_EQ(outcome.exit_code, 3);
   EXPECT_EQ(AfterBanner(outcome.console), ErrorScreenTail(3, kWriteFailed));
@@ -94,51 +109,42 @@ TEST_P(LetterCaseTest, IsOneFileAndRefusedAsError3) {
   EXPECT_EQ(dir_.Entries(), before);
 }
 
-const char* const kLetterCaseNames[] = {"UpperThenLower", "LowerThenUpper",
-                                        "Backwards",      "DotBackslash",
-                                        "ParentPath",     "CyrillicCase"};
-
-INSTANTIATE_TEST_SUITE_P(
-    OneFileTwoNames, LetterCaseTest,
-    ::testing::Values(Words{"A.TXT", "a.txt"}, Words{"a.txt", "A.TXT"},
-                      Words{"A.TXT", "/BACK", "a.Txt"},
-                      Words{"A.TXT", ".\\a.txt"},
-                      Words{"A.TXT", "sub\\..\\a.txt"},
-                      Words{"\xD0\x96.TXT", "\xD0\xB6.txt"}),  // Ж and ж
-    [](const auto& test) { return std::string(kLetterCaseNames[test.index]); });
+INSTANTIATE_TEST_SUITE_P(OneFileTwoNames, LetterCaseTest,
+                         RowsOf(kLetterCaseRows), RowTitle());
 
 // Device names are passed to the system like any other name: NUL as the
 // output discards, NUL as the input is empty, with or without an extension
 // (the default output of NUL.TXT is NUL.000, the same device).
-struct DeviceCase {
+struct DeviceRow {
   std::string title;
   Words words;
   Words entries_after;  // "out.txt" among them is empty
 };
-void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.title; }
 
-class DeviceNameTest : public WindowsTest,
-                       public ::testing::WithParamInterface<DeviceCase> {};
+const DeviceRow kDeviceRows[] = {
+    {"AsOutput", {"in.txt", "NUL"}, {"in.txt"}},
+    {"WithExtensionAsOutput", {"in.txt", "nul.txt"}, {"in.txt"}},
+    {"AsInput", {"NUL", "out.txt"}, {"in.txt", "out.txt"}},
+    {"AsInputAndDerivedOutput", {"NUL"}, {"in.txt"}},
+};
+
+class DeviceNameTest
+    : public WindowsTest,
+      public ::testing::WithParamInterface<TableRow<DeviceRow>> {};
 
 TEST_P(DeviceNameTest, NulDiscardsAndReadsEmpty) {
+  const DeviceRow& row = GetParam().row;
   WriteFileBytes(dir_ / "in.txt", PatternBytes(40000));
-  const Outcome outcome = RunTrovel({GetParam().words, dir_.path()});
+  const Outcome outcome = RunTrovel({row.words, dir_.path()});
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(AfterBanner(outcome.console), kSuccessScreenTail);
-  EXPECT_EQ(dir_.Entries(), GetParam().entries_after);
+  EXPECT_EQ(dir_.Entries(), row.entries_after);
   if (FileExists(dir_ / "out.txt")) {
     EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), "");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nul, DeviceNameTest,
-    ::testing::Values(
-        DeviceCase{"AsOutput", {"in.txt", "NUL"}, {"in.txt"}},
-        DeviceCase{"WithExtensionAsOutput", {"in.txt", "nul.txt"}, {"in.txt"}},
-        DeviceCase{"AsInput", {"NUL", "out.txt"}, {"in.txt", "out.txt"}},
-        DeviceCase{"AsInputAndDerivedOutput", {"NUL"}, {"in.txt"}}),
-    [](const auto& test) { return test.param.title; });
+INSTANTIATE_TEST_SUITE_P(Nul, DeviceNameTest, RowsOf(kDeviceRows), RowTitle());
 
 // The read-only attribute (mode 0444 under Wine): such an input converts.
 // (Wine run as root lets such a file be written, so the refusal of a
@@ -153,25 +159,31 @@ TEST_F(WindowsTest, ReadOnlyInputConverts) {
 
 // Another Windows program holds a file open for writing, sharing it with
 // readers or with no one, until its standard input ends.
-struct HeldCase {
+struct HeldRow {
   std::string title;
   std::string held;
   std::string sharing;  // "none" or "read"
   int code;
 };
-void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.title; }
+
+const HeldRow kHeldRows[] = {
+    {"InputSharedWithNoOne", "in.txt", "none", 2},
+    {"InputSharedWithReaders", "in.txt", "read", 0},
+    {"OutputSharedWithNoOne", "out.txt", "none", 3},
+    {"OutputSharedWithReaders", "out.txt", "read", 3},
+};
 
 class HeldFileTest : public WindowsTest,
-                     public ::testing::WithParamInterface<HeldCase> {};
+                     public ::testing::WithParamInterface<TableRow<HeldRow>> {};
 
 TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
-  const HeldCase& c = GetParam();
+  const HeldRow& row = GetParam().row;
   const std::string input = PatternBytes(40000);
   WriteFileBytes(dir_ / "in.txt", input);
   WriteFileBytes(dir_ / "out.txt", "old");
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
-  Launch hold{{c.held, c.sharing}, dir_.path()};
+  Launch hold{{row.held, row.sharing}, dir_.path()};
   hold.program = TROVEL_HOLD_FILE;
   hold.standard_input = ends[0];
   RunningTrovel holder(hold);
@@ -183,21 +195,15 @@ TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
   close(ends[1]);
   EXPECT_EQ(holder.Wait().exit_code, 0);
 
-  EXPECT_EQ(outcome.exit_code, c.code);
+  EXPECT_EQ(outcome.exit_code, row.code);
   EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), input);
   EXPECT_EQ(
       ReadFileBytes(dir_ / "out.txt"),
-      c.code == 0 ? ReferenceConversion(Direction::kDos2Win, input) : "old");
+      row.code == 0 ? ReferenceConversion(Direction::kDos2Win, input) : "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AnotherProgram, HeldFileTest,
-    ::testing::Values(HeldCase{"InputSharedWithNoOne", "in.txt", "none", 2},
-                      HeldCase{"InputSharedWithReaders", "in.txt", "read", 0},
-                      HeldCase{"OutputSharedWithNoOne", "out.txt", "none", 3},
-                      HeldCase{"OutputSharedWithReaders", "out.txt", "read",
-                               3}),
-    [](const auto& test) { return test.param.title; });
+INSTANTIATE_TEST_SUITE_P(AnotherProgram, HeldFileTest, RowsOf(kHeldRows),
+                         RowTitle());
 
 // The sample letter in code page 866, which --in-place converts.
 std::string Letter() {

@@ -107,6 +107,20 @@ for name in "${names[@]}"; do
 done
 inputs_unchanged "$tree" tree
 
+# In a folder where no name matches, the tree recipe runs nothing, says
+# nothing and succeeds.
+tree=$work/tree-no-match
+mkdir -p "$tree/sub dir"
+printf 'no match\r\n' >"$tree/sub dir/notes.txt"
+before=$(cd "$tree" && find . | sort)
+status=0
+run_in "$tree" bash "$work/recipes/tree" || status=$?
+[ "$status" -eq 0 ] || fail "the tree recipe with no match exited $status"
+[ ! -s "$tree.log" ] ||
+  fail "the tree recipe with no match printed: $(cat "$tree.log")"
+[ "$(cd "$tree" && find . | sort)" = "$before" ] ||
+  fail "the tree recipe with no match made a file"
+
 if command -v parallel >/dev/null; then
   tree=$work/parallel
   make_tree "$tree"

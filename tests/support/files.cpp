@@ -1,6 +1,5 @@
 #include "tests/support/files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -103,10 +102,6 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
 void Descriptor::Close() {
   if (descriptor_ >= 0) close(descriptor_);
   descriptor_ = -1;
-}
-
-int OpenFifoWriterAhead(const std::string& path) {
-  return open(path.c_str(), O_RDWR);
 }
 
 }  // namespace trovel::testing

@@ -61,12 +61,6 @@ class Descriptor {
   int descriptor_ = -1;
 };
 
-// The writing end of a FIFO, to be held open before the tool starts
-// (O_RDWR, which Linux allows without a reader): Wine opens a FIFO without
-// waiting for a writer and would otherwise find its end at once. -1 when
-// it cannot be opened.
-int OpenFifoWriterAhead(const std::string& path);
-
 }  // namespace trovel::testing
 
 #endif  // TROVEL_TESTS_SUPPORT_FILES_H_

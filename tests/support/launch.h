@@ -39,11 +39,13 @@ struct Redirection {
 
 class RunningTrovel;
 
-// What a test does while the tool runs: feeds or closes a FIFO, changes or
-// removes a file, sends a signal. It is given the running tool, and notes
-// in `end` what only it knows of the run (what the input held as the run
-// read it, what an output FIFO gave out, what it left at the input's
-// name). The tool is waited for once it returns.
+// What a test does while the tool runs: feeds or drains a FIFO
+// (tests/support/fifo.h), changes or removes a file, sends a signal. It is
+// given the running tool, and notes in `end` what only it knows of the
+// run: on the input's side what the input held as the run read it and
+// what the test left at the input's name, on the output's side what an
+// output FIFO gave out or what the test left at the output's name. The
+// tool is waited for once it returns.
 using During = std::function<void(RunningTrovel& running, RunEnd& end)>;
 
 struct Launch {

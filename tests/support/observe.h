@@ -29,15 +29,24 @@ struct Watched {
 struct RunEnd {
   int exit_code = -1;                 // -1: the process did not exit
   std::optional<std::string> screen;  // after the banner; nullopt: not seen
-  // What the input held while the run read it, when that is not what its
-  // file held before the run (a FIFO fed by the test, a file it changed).
+  // The input's side. What the input held while the run read it, when
+  // that is not what its file held before the run (a FIFO fed by the test,
+  // a file it changed).
   std::optional<std::string> source;
-  std::optional<std::string> delivered;  // what an output FIFO gave out
   // Only for a test that itself changes or removes the input during the
   // run: what it left at the input's name (nullopt: it removed the name).
   // The input must then hold that after the run, not what it held before.
   bool input_changed = false;
   FileState input_left;
+  // The output's side. What an output FIFO gave out, which stands for the
+  // output after the run.
+  std::optional<std::string> delivered;
+  // Or, only for a test that itself changes or removes the output during
+  // the run: what it left at the output's name (nullopt: it removed the
+  // name). The output must then hold that after the run, and what the run
+  // wrote into the file it had open is no longer there to check.
+  bool output_changed = false;
+  FileState output_left;
 };
 
 class Observer {
@@ -77,6 +86,8 @@ class Observer {
       run.output_kept = true;
       run.output_after = end.delivered;
     }
+    run.output_changed = end.output_changed;
+    if (end.output_changed) run.output_left = end.output_left;
     if (!watched_.directory.empty()) {
       run.entries_after = EntriesOf(watched_.directory);
     }

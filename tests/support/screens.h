@@ -1,6 +1,7 @@
 // The console texts, with CR LF line breaks: the banner's shape, and the
 // texts after it as a run ends: success, the usage text, an error, a
-// keyboard break.
+// keyboard break. The tests' copy of the tool's texts, one of those that
+// frontend/messages.h lists.
 #ifndef TROVEL_TESTS_SUPPORT_SCREENS_H_
 #define TROVEL_TESTS_SUPPORT_SCREENS_H_
 
