@@ -45,26 +45,52 @@ volatile sig_atomic_t removal_armed = 0;
 int removal_directory = -1;
 char removal_name[256];
 
+// The signals that end a run by default besides the break: the terminal
+// closed, a request to end, a quit. They remove the copy too.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT};
+
+void RemoveTheCopy() {
+  if (removal_armed != 0) {
+    unlinkat(removal_directory, removal_name, 0);
+  }
+}
+
 // Console text is never buffered, so there is nothing to flush: the
 // handler removes the copy of an in-place conversion, if there is one, and
 // ends the process, with async-signal-safe calls alone.
 extern "C" void EndRunOnBreak(int /*signal*/) {
-  if (removal_armed != 0) {
-    unlinkat(removal_directory, removal_name, 0);
-  }
+  RemoveTheCopy();
   _exit(kBreakExitCode);
 }
 
-void HandleKeyboardBreak() {
+// The other ending signals end the process as they would have, once the
+// copy is gone: the signal, blocked while its handler runs, comes again
+// with its default action as the handler returns.
+extern "C" void EndRunOnSignal(int signal_number) {
+  RemoveTheCopy();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// A signal ignored as the process started (a background job of a script,
+// nohup) stays ignored.
+void HandleUnlessIgnored(int signal_number, void (*handler)(int)) {
   struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) != 0 ||
+  if (sigaction(signal_number, nullptr, &current) != 0 ||
       current.sa_handler == SIG_IGN) {
-    return;  // a background job of a script: breaks stay ignored
+    return;
   }
-  struct sigaction on_break {};
-  on_break.sa_handler = EndRunOnBreak;
-  sigemptyset(&on_break.sa_mask);
-  sigaction(SIGINT, &on_break, nullptr);
+  struct sigaction ending {};
+  ending.sa_handler = handler;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal_number, &ending, nullptr);
+}
+
+void HandleEndingSignals() {
+  HandleUnlessIgnored(SIGINT, EndRunOnBreak);
+  for (const int signal_number : kEndingSignals) {
+    HandleUnlessIgnored(signal_number, EndRunOnSignal);
+  }
 }
 
 void IgnoreSignal(int signal_number) {
@@ -94,6 +120,9 @@ BreakHeldBack::BreakHeldBack() {
   sigset_t breaks;
   sigemptyset(&breaks);
   sigaddset(&breaks, SIGINT);
+  for (const int signal_number : kEndingSignals) {
+    sigaddset(&breaks, signal_number);
+  }
   sigprocmask(SIG_BLOCK, &breaks, &before_);
 }
 
@@ -104,7 +133,7 @@ BreakHeldBack::~BreakHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 void PrepareProcess() {
   NoteStandardStreams();
   OccupyStandardDescriptors();
-  HandleKeyboardBreak();
+  HandleEndingSignals();
   IgnoreSignal(SIGXFSZ);  // a file-size limit fails the write: error 5
   IgnoreSignal(SIGPIPE);  // a console with no reader fails silently
 }

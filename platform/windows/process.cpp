@@ -55,13 +55,14 @@ BreakHeldBack::~BreakHeldBack() { LeaveCriticalSection(&TheRemoval().guard); }
 namespace {
 
 // The system runs this in a thread of its own. It removes the copy of an
-// in-place conversion, if there is one; nothing is buffered, so the
+// in-place conversion, if there is one, whatever the event (the console
+// closed, logoff and shutdown included); nothing is buffered, so the
 // process ends at once, as the POSIX side does with _exit. When Ctrl-C was
 // already ignored as the process started (inherited from a parent that
 // ignores it), the system does not call handlers for it: it stays ignored.
 BOOL WINAPI EndRunOnBreak(DWORD event) {
+  windows::RemoveCopyOfABreak();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    windows::RemoveCopyOfABreak();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(kBreakExitCode));
   }
   return FALSE;  // closing the console, logoff, shutdown: the system's way

@@ -105,7 +105,7 @@ struct Effect {
     kStoreNothing,    // a write that stores nothing and reports no error
     kReportAtMost,    // a status whose size is at most `value`
     kReportMore,      // a status whose size is `value` more than it is
-    kBreakFirst,      // a keyboard break comes, then the call is made
+    kSignalFirst,     // the signal `value` comes, then the call is made
   };
   Kind kind;
   long value = 0;
@@ -122,7 +122,10 @@ constexpr Effect ReportAtMost(long bytes) {
   return {Effect::kReportAtMost, bytes};
 }
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
-constexpr Effect kBreakFirst{Effect::kBreakFirst};
+constexpr Effect SignalFirst(int signal) {
+  return {Effect::kSignalFirst, signal};
+}
+constexpr Effect kBreakFirst = SignalFirst(SIGINT);
 
 struct Fault {
   Role role;
@@ -331,15 +334,15 @@ bool Due(const Moment& when, int call_number) {
 }
 
 // Counts the call and returns the effect of the fault that strikes it, or
-// nullptr when the real call is made as it is. A break is sent here; its
+// nullptr when the real call is made as it is. A signal is sent here; its
 // handler ends the run at once, or as soon as the run lets it.
 const Effect* Strike(Role role, Call call) {
   const int number = ++fake.calls_made[{role, call}];
   for (const Fault& fault : *fake.faults) {
     if ((fault.role == role || fault.role == Role::kAny) &&
         fault.call == call && Due(fault.when, number)) {
-      if (fault.effect.kind == Effect::kBreakFirst) {
-        (void)raise(SIGINT);
+      if (fault.effect.kind == Effect::kSignalFirst) {
+        (void)raise(static_cast<int>(fault.effect.value));
         return nullptr;
       }
       return &fault.effect;
@@ -648,6 +651,7 @@ struct InPlaceFaultRow {
   Ends ends;
   bool with_attribute = false;  // in.txt has the attribute user.origin
   bool second_file = false;
+  int killed_by = 0;  // the signal that ends the run instead of `code`
 };
 
 void PrintTo(const InPlaceFaultRow& row, std::ostream* os) { *os << row.title; }
@@ -735,6 +739,14 @@ const InPlaceFaultRow kInPlaceFaultRows[] = {
     {"BreakBetweenFiles", 100000,
      {{Role::kNeither, Call::kStatusByName, kAlways, kBreakFirst}}, 255,
      kConverted, false, true},
+    // The other signals that end a run remove the copy too, and then end
+    // it as they would have.
+    {"TerminatedMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, OnCall(2), SignalFirst(SIGTERM)}}, 0,
+     kAsItWas, false, false, SIGTERM},
+    {"HungUpWhileTheCopyIsCreated", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, SignalFirst(SIGHUP)}}, 0, kAsItWas,
+     false, false, SIGHUP},
 };
 // clang-format on
 
@@ -784,7 +796,12 @@ TEST_P(InPlaceFaultTest, LeavesTheFileAsItWasOrExactlyConverted) {
   }
   const testing::NamedFile before = testing::LookAt(Input());
   const std::vector<std::string> entries = testing::EntriesOf(RunDirectory());
-  EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
+  if (row.killed_by != 0) {
+    EXPECT_EXIT(RunWithFaults(row), ::testing::KilledBySignal(row.killed_by),
+                "");
+  } else {
+    EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
+  }
   const std::string errors = errors_.ReadAfterRun();
   if (row.code == 0 || row.code == 255) {
     EXPECT_EQ(errors, "");
