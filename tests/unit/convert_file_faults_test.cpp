@@ -99,13 +99,15 @@ constexpr Moment AfterBlocks(int n) { return {Moment::kAfterBlocks, n}; }
 // What the struck call does instead.
 struct Effect {
   enum Kind {
-    kFail,            // nothing done; -1 (nullptr) with `value` as errno
-    kFailAfterDoing,  // done, then reported failed with `value` as errno
-    kStoreAtMost,     // a read or write of at most `value` bytes
-    kStoreNothing,    // a write that stores nothing and reports no error
-    kReportAtMost,    // a status whose size is at most `value`
-    kReportMore,      // a status whose size is `value` more than it is
-    kSignalFirst,     // the signal `value` comes, then the call is made
+    kFail,             // nothing done; -1 (nullptr) with `value` as errno
+    kFailAfterDoing,   // done, then reported failed with `value` as errno
+    kStoreAtMost,      // a read or write of at most `value` bytes
+    kStoreNothing,     // a write that stores nothing and reports no error
+    kReportAtMost,     // a status whose size is at most `value`
+    kReportMore,       // a status whose size is `value` more than it is
+    kReportOtherFile,  // a status of another file (another inode)
+    kPretend,          // reports success and does nothing
+    kSignalFirst,      // the signal `value` comes, then the call is made
   };
   Kind kind;
   long value = 0;
@@ -122,6 +124,8 @@ constexpr Effect ReportAtMost(long bytes) {
   return {Effect::kReportAtMost, bytes};
 }
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
+constexpr Effect kReportOtherFile{Effect::kReportOtherFile};
+constexpr Effect kPretend{Effect::kPretend};
 constexpr Effect SignalFirst(int signal) {
   return {Effect::kSignalFirst, signal};
 }
@@ -405,6 +409,8 @@ int Status(const Effect* effect, struct stat* status, Query query) {
     status->st_size = std::min<off_t>(status->st_size, effect->value);
   } else if (Is(effect, Effect::kReportMore)) {
     status->st_size += effect->value;
+  } else if (Is(effect, Effect::kReportOtherFile)) {
+    ++status->st_ino;
   }
   return result;
 }
@@ -471,8 +477,10 @@ auto FailOrMake(int fd, Call call, Made made) -> decltype(made()) {
 }
 
 int FakeOwner(int fd, uid_t owner, gid_t group) {
-  return FailOrMake(fd, Call::kOwner,
-                    [&] { return Real().fchown(fd, owner, group); });
+  const Effect* effect = Strike(RoleOf(fd), Call::kOwner);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  if (Is(effect, Effect::kPretend)) return 0;
+  return Real().fchown(fd, owner, group);
 }
 
 int FakeMode(int fd, mode_t mode) {
@@ -651,7 +659,8 @@ struct InPlaceFaultRow {
   Ends ends;
   bool with_attribute = false;  // in.txt has the attribute user.origin
   bool second_file = false;
-  int killed_by = 0;  // the signal that ends the run instead of `code`
+  int killed_by = 0;         // the signal that ends the run instead of `code`
+  bool other_group = false;  // in.txt's group is nogroup (as root only)
 };
 
 void PrintTo(const InPlaceFaultRow& row, std::ostream* os) { *os << row.title; }
@@ -720,6 +729,14 @@ const InPlaceFaultRow kInPlaceFaultRows[] = {
     {"NameReachesAnotherFileAtTheEnd", 100000,
      {{Role::kInput, Call::kStatusByName, OnCall(2), Fail(ENOENT)}}, 3,
      kAsItWas},
+    {"NameIsAnotherFileJustBeforeTheRename", 100000,
+     {{Role::kInput, Call::kStatusByName, OnCall(2), kReportOtherFile}}, 3,
+     kAsItWas},
+    // The system takes the owner change and quietly keeps the copy's own
+    // group: the copy's status tells, and the file is refused.
+    {"GroupQuietlyNotGiven", 100000,
+     {{Role::kCopy, Call::kOwner, kAlways, kPretend}}, 3, kAsItWas, false,
+     false, 0, true},
     {"EveryCallInterruptedOnce", 100000,
      {{Role::kAny, Call::kOpen, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
@@ -793,6 +810,10 @@ TEST_P(InPlaceFaultTest, LeavesTheFileAsItWasOrExactlyConverted) {
   if (row.with_attribute &&
       setxattr(Input().c_str(), "user.origin", "dos", 3, 0) != 0) {
     GTEST_SKIP() << "no user attributes here";
+  }
+  constexpr gid_t kNoGroup = 65534;
+  if (row.other_group && chown(Input().c_str(), geteuid(), kNoGroup) != 0) {
+    GTEST_SKIP() << "needs root, to give the file another group";
   }
   const testing::NamedFile before = testing::LookAt(Input());
   const std::vector<std::string> entries = testing::EntriesOf(RunDirectory());
