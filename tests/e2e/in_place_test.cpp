@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -216,6 +217,35 @@ void InADirectoryWithADefaultAcl(Arrange& s) {
   }
 }
 
+// A file whose first blocks read as 866 and whose rest is UTF-8: the
+// verdict of the whole file refuses it, though its copy was under way.
+void StartsIn866GoesOnInUtf8(Arrange& s) {
+  std::string text = Text866(40000);
+  while (text.size() < 200000) text += Utf8Text();
+  Write(s, "a.txt", text);
+}
+// Forty refusals before a file to convert, with room for a few
+// descriptors only: a refused file gives back all it opened.
+void ManyRefusalsFewDescriptors(Arrange& s) {
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(mkdir((s.dir / ("d" + std::to_string(i))).c_str(), 0755), 0);
+    ASSERT_EQ(symlink("a.txt", (s.dir / ("l" + std::to_string(i))).c_str()), 0);
+    Write(s, "u" + std::to_string(i), Utf8Text());
+  }
+  Write(s, "a.txt", Text866());
+  s.launch.limits = {{RLIMIT_NOFILE, 16}};
+}
+Words ManyRefusalsWords() {
+  Words words;
+  for (int i = 0; i < 40; ++i) {
+    for (const char* kind : {"d", "l", "u"}) {
+      words.push_back(kind + std::to_string(i));
+    }
+  }
+  words.push_back("a.txt");
+  return words;
+}
+
 // clang-format off
 const InPlaceRow kInPlaceRows[] = {
     // title, words after --in-place, files, code, how each named file ends
@@ -251,6 +281,11 @@ const InPlaceRow kInPlaceRows[] = {
     {"AfterTheEndOfOptionsEveryWordIsAName", {"--", "--force"}, DashedName, 0,
      {{"--force", kConverted}}},
     {"MissingFile", {"gone.txt"}, nullptr, 2, {}},
+    {"AFileThatStartsIn866AndGoesOnInUtf8IsRefused", {"a.txt"},
+     StartsIn866GoesOnInUtf8, 3, {{"a.txt", kAsItWas}}},
+    {"RefusedFilesKeepNoDescriptor", ManyRefusalsWords(),
+     ManyRefusalsFewDescriptors, 3, {{"a.txt", kConverted}},
+     NativeOnly("a few descriptors, which leave none to Wine or qemu")},
     {"Directory", {"d"}, Directory, 3, {{"d/x.txt", kAsItWas}}},
     {"DirectoryWithSlash", {"d/"}, Directory, 3, {{"d/x.txt", kAsItWas}}},
     {"Fifo", {"f"}, AFifo, 3, {{"f", kAsItWas}}, kPosixFiles},
@@ -411,6 +446,31 @@ TEST(InPlaceRunTest, ASecondRunChangesNothingAndExitsZero) {
   const Outcome second = RunTrovel(launch);
   EXPECT_EQ(second.exit_code, 0) << second.errors;
   files.ExpectEnds();
+}
+
+// The line of each end, word for word as the manual shows them: what
+// became of a file on standard output, why not on standard error.
+TEST(InPlaceRunTest, EachLineSaysWhatBecameOfItsFile) {
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "a.txt", Text866());
+  WriteFileBytes(dir / "b.txt", Text1251());
+  WriteFileBytes(dir / "c.txt", "ascii\r\n");
+  WriteFileBytes(dir / "u.txt", Utf8Text());
+  ASSERT_EQ(mkdir((dir / "d").c_str(), 0755), 0);
+  const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
+  const Outcome outcome = RunTrovel({{"--in-place", "a.txt", "b.txt", "c.txt",
+                                      "a.txt", "u.txt", "d", "gone.txt"},
+                                     dir.path()});
+  EXPECT_EQ(outcome.exit_code, 3);
+  EXPECT_EQ(outcome.console, "a.txt: converted from 866 to 1251" + end +
+                                 "b.txt: already in 1251" + end +
+                                 "c.txt: nothing to convert (ascii)" + end +
+                                 "a.txt: named before" + end);
+  EXPECT_EQ(outcome.errors,
+            "u.txt: error 3: refused (utf-8; --force converts it)." + end +
+                "d: error 3: refused (a directory)." + end +
+                "gone.txt: error 2: can't open input file (no such file)." +
+                end);
 }
 
 TEST(InPlaceRunTest, WithoutANameShowsItsUsageLine) {
