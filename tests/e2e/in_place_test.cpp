@@ -650,7 +650,8 @@ TEST(InPlaceRunTest, SigkillAtAnyMomentLeavesTheFileWholeOldOrNew) {
 // after the rename failed.
 struct InjectedRow {
   std::string title;
-  std::string calls;  // strace's set: every name the call has (fchown32)
+  std::string calls;  // strace's set: every name the call has (fchown32,
+                      // utimensat_time64)
   std::string fault;  // error=EIO; when= the call it hits
   int code;
   Ends ends;
@@ -663,7 +664,7 @@ const InjectedRow kInjectedRows[] = {
     {"DirectoryFlushFails", "fsync", "error=EIO:when=2", 5, kConverted},
     {"OwnerChangeFails", "/^fchown", "error=EPERM", 3, kAsItWas},
     {"ModeChangeFails", "fchmod", "error=EPERM", 3, kAsItWas},
-    {"TimesCannotBeSet", "utimensat", "error=EPERM", 3, kAsItWas},
+    {"TimesCannotBeSet", "/^utimensat", "error=EPERM", 3, kAsItWas},
     {"AttributesCannotBeListed", "flistxattr", "error=EIO", 3, kAsItWas},
     {"RenameFails", "/^rename", "error=EIO", 5, kAsItWas},
 };
