@@ -31,7 +31,7 @@ fi
 memory=$(mktemp -d /dev/shm/trovel-in-place.XXXXXX)
 disk=$(mktemp -d "$source_dir/build/in-place-bench.XXXXXX")
 trap 'rm -rf "$memory" "$disk"' EXIT
-disk_type=$(stat -f -c %T "$disk")
+disk_type=$(df --output=fstype "$disk" | tail -1)
 
 # <file> <bytes>: the letter over and over.
 letters() {
@@ -60,7 +60,8 @@ hyperfine --style basic --warmup 2 --runs "$rounds" \
   --export-json "$memory/large.json" \
   --prepare "cp $memory/large.orig $memory/large.txt; rm -f $memory/out.txt" \
   -n classic "$trovel $memory/large.txt $memory/out.txt" \
-  -n in-place "$trovel --in-place $memory/large.txt"
+  -n in-place "$trovel --in-place $memory/large.txt" \
+  -n check "$trovel --check $memory/large.txt"
 for where in memory disk; do
   dir=${!where}
   hyperfine --style basic --warmup 1 --runs "$rounds" \
@@ -103,10 +104,18 @@ def row(name, times, ratio_text):
     print(f"| {name} | {c * 1000:.1f} ms | {i * 1000:.1f} ms | {ratio_text(c, i)} |")
 row("one 256 MiB file, tmpfs (classic: to a new file)", large,
     lambda c, i: f"in place {i / c:.2f}x the classic time")
+def faster(c, i):
+    return (f"in place {c / i:.1f}x faster" if c >= i
+            else f"in place {i / c:.1f}x slower")
 row("1000 files of 4 KiB, tmpfs (1000 classic runs, one in-place call)",
-    many_memory, lambda c, i: f"in place {c / i:.1f}x faster")
+    many_memory, faster)
 row(f"1000 files of 4 KiB, {disk_type} on the disk (the same)", many_disk,
-    lambda c, i: f"in place {c / i:.1f}x faster")
+    faster)
+print()
+print(f"`trovel --check` on the 256 MiB file took {large['check'] * 1000:.1f} ms "
+      "in the same call: the verdict reads every byte of a file, and an "
+      "in-place run takes about that and the classic run together, since it "
+      "judges the whole file as --check does.")
 print()
 print(f"On {disk_type} each file's copy and its directory are flushed to the "
       "disk (fsync) before and after the rename, which the classic runs do not "
