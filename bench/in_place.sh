@@ -59,9 +59,9 @@ rounds=10
 hyperfine --style basic --warmup 2 --runs "$rounds" \
   --export-json "$memory/large.json" \
   --prepare "cp $memory/large.orig $memory/large.txt; rm -f $memory/out.txt" \
+  -n check "$trovel --check $memory/large.txt" \
   -n classic "$trovel $memory/large.txt $memory/out.txt" \
-  -n in-place "$trovel --in-place $memory/large.txt" \
-  -n check "$trovel --check $memory/large.txt"
+  -n in-place "$trovel --in-place $memory/large.txt"
 for where in memory disk; do
   dir=${!where}
   hyperfine --style basic --warmup 1 --runs "$rounds" \
