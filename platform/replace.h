@@ -7,6 +7,7 @@
 #ifndef TROVEL_PLATFORM_REPLACE_H_
 #define TROVEL_PLATFORM_REPLACE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,21 @@ inline constexpr FileHandle kNoFile = -1;
 // `.LETTER.TXT.trovel-a81Kz0`. Only a killed run leaves one behind.
 inline constexpr std::string_view kCopyNameMark = ".trovel-";
 inline constexpr std::size_t kCopyNameSuffixLength = 6;
+
+// The six letters or digits of a copy's name, drawn from `state`, which
+// moves on. They need not be secret: the copy is created exclusively, and
+// a name that is taken gets new ones.
+inline std::string NextCopySuffix(std::uint64_t* state) {
+  constexpr std::string_view kLetters =
+      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string suffix;
+  for (std::size_t i = 0; i < kCopyNameSuffixLength; ++i) {
+    *state = *state * 6364136223846793005u + 1442695040888963407u;
+    suffix +=
+        kLetters[static_cast<std::size_t>((*state >> 33) % kLetters.size())];
+  }
+  return suffix;
+}
 
 // What replacing must keep of a file, and what must not change while it
 // is read: the identity and attributes of its status (on Windows too),

@@ -127,20 +127,11 @@ OpenedToReplace OpenEntry(int directory, const std::string& entry,
   return OpenedToReplace::kOpened;
 }
 
-// Six letters or digits for a copy's name. They need not be secret: the
-// copy is created exclusively, and a name that is taken gets new ones.
+// The suffixes of this process's copies, from a state of its own.
 std::string CopySuffix() {
   static std::uint64_t state = static_cast<std::uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());
-  constexpr std::string_view kLetters =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (std::size_t i = 0; i < kCopyNameSuffixLength; ++i) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    suffix +=
-        kLetters[static_cast<std::size_t>((state >> 33) % kLetters.size())];
-  }
-  return suffix;
+  return NextCopySuffix(&state);
 }
 
 std::string CopyName(const std::string& entry) {

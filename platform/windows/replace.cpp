@@ -18,13 +18,8 @@
 namespace trovel::platform {
 namespace {
 
-HANDLE Handle(FileHandle file) {
-  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
-}
-
-FileHandle FromHandle(HANDLE handle) {
-  return reinterpret_cast<FileHandle>(handle);
-}
+using windows::FromHandle;
+using windows::Handle;
 
 // A name as the system must be given it; false when it cannot be
 // converted or finds no memory.
@@ -109,19 +104,10 @@ std::size_t FolderLength(const std::string& name) {
   return last == std::string::npos ? 0 : last + 1;
 }
 
-// Six letters or digits; the copy is created exclusively, and a name
-// that is taken gets new ones.
+// The suffixes of this process's copies, from a state of its own.
 std::string CopySuffix() {
   static std::uint64_t state = GetTickCount64() ^ GetCurrentProcessId();
-  constexpr std::string_view kLetters =
-      "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (std::size_t i = 0; i < kCopyNameSuffixLength; ++i) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    suffix +=
-        kLetters[static_cast<std::size_t>((state >> 33) % kLetters.size())];
-  }
-  return suffix;
+  return NextCopySuffix(&state);
 }
 
 std::string NameBeside(const std::string& name) {

@@ -157,6 +157,27 @@ TEST_F(WindowsTest, ReadOnlyInputConverts) {
   EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), "\xdf");
 }
 
+// Runs `launch` while another Windows program (the hold_file helper)
+// holds `held`, in the launch's directory, open for writing, sharing it
+// with readers ("read") or with no one ("none"), until its standard input
+// ends.
+Outcome WhileHeld(const std::string& held, const std::string& sharing,
+                  const Launch& launch) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  Launch hold{{held, sharing}, launch.working_directory};
+  hold.program = TROVEL_HOLD_FILE;
+  hold.standard_input = ends[0];
+  RunningTrovel holder(hold);
+  close(ends[0]);
+  WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
+  EXPECT_EQ(holder.ConsoleSoFar(), "held\n");
+  const Outcome outcome = RunTrovel(launch);
+  close(ends[1]);
+  EXPECT_EQ(holder.Wait().exit_code, 0);
+  return outcome;
+}
+
 // Another Windows program holds a file open for writing, sharing it with
 // readers or with no one, until its standard input ends.
 struct HeldRow {
@@ -181,19 +202,8 @@ TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
   const std::string input = PatternBytes(40000);
   WriteFileBytes(dir_ / "in.txt", input);
   WriteFileBytes(dir_ / "out.txt", "old");
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  Launch hold{{row.held, row.sharing}, dir_.path()};
-  hold.program = TROVEL_HOLD_FILE;
-  hold.standard_input = ends[0];
-  RunningTrovel holder(hold);
-  close(ends[0]);
-  WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
-  ASSERT_EQ(holder.ConsoleSoFar(), "held\n");
-
-  const Outcome outcome = RunTrovel({{"in.txt", "out.txt"}, dir_.path()});
-  close(ends[1]);
-  EXPECT_EQ(holder.Wait().exit_code, 0);
+  const Outcome outcome =
+      WhileHeld(row.held, row.sharing, {{"in.txt", "out.txt"}, dir_.path()});
 
   EXPECT_EQ(outcome.exit_code, row.code);
   EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), input);
@@ -217,18 +227,8 @@ TEST_F(WindowsTest, InPlaceRefusesAFileAnotherProgramHolds) {
   for (const char* sharing : {"none", "read"}) {
     SCOPED_TRACE(sharing);
     WriteFileBytes(dir_ / "a.txt", Letter());
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    Launch hold{{"a.txt", sharing}, dir_.path()};
-    hold.program = TROVEL_HOLD_FILE;
-    hold.standard_input = ends[0];
-    RunningTrovel holder(hold);
-    close(ends[0]);
-    WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
-    ASSERT_EQ(holder.ConsoleSoFar(), "held\n");
-    const Outcome outcome = RunTrovel({{"--in-place", "a.txt"}, dir_.path()});
-    close(ends[1]);
-    EXPECT_EQ(holder.Wait().exit_code, 0);
+    const Outcome outcome =
+        WhileHeld("a.txt", sharing, {{"--in-place", "a.txt"}, dir_.path()});
     EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
     EXPECT_EQ(ReadFileBytes(dir_ / "a.txt"), Letter());
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
