@@ -5,8 +5,8 @@
 # the disk's file system (one in-place call against 1000 classic runs).
 # Every file is the sample letter in code page 866 over and over, so that
 # the verdict converts it; each run starts from fresh copies (hyperfine's
-# --prepare, not timed). Writes the section "In-place runs" at the end of
-# bench/RESULTS.md, keeping what stands before it.
+# --prepare, not timed). Writes the section "In-place runs" of
+# bench/RESULTS.md (at its end the first time), keeping the others.
 #
 #   bench/in_place.sh            # the release build's trovel (built if needed)
 #   bench/in_place.sh TROVEL     # another binary
@@ -128,7 +128,12 @@ import sys
 results, section = sys.argv[1], open(sys.argv[2]).read()
 text = open(results).read()
 start = text.find("\n## In-place runs\n")
-kept = text if start < 0 else text[:start + 1]
-open(results, "w").write(kept.rstrip("\n") + "\n\n" + section)
+if start < 0:
+    text = text.rstrip("\n") + "\n\n" + section
+else:
+    end = text.find("\n## ", start + 1)
+    rest = "" if end < 0 else text[end:]
+    text = text[:start + 1] + section + rest
+open(results, "w").write(text)
 EOF
 cat "$memory/section.md"

@@ -13,6 +13,8 @@
 #   bench/run.sh --large 268435456   # 64 KiB and 256 MiB, 3 rounds
 #
 # Neither the tests nor CI run this: its figures depend on the machine.
+# The verdict of --check has a script of its own, bench/check_corpus.py,
+# whose section of bench/RESULTS.md this one keeps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -86,10 +88,13 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
-# bench/in_place.sh's section stays at the end, as it wrote it.
-if grep -q '^## In-place runs' bench/RESULTS.md; then
-  echo >>"$bin/RESULTS.md"
-  sed -n '/^## In-place runs/,$p' bench/RESULTS.md >>"$bin/RESULTS.md"
-fi
+# The sections that scripts of their own write there (bench/check_corpus.py
+# for the verdict of --check, bench/in_place.sh) stay, each as it was.
+for title in 'Which code page' 'In-place runs'; do
+  if grep -q "^## $title" bench/RESULTS.md; then
+    { echo; awk -v title="## $title" 'index($0, title) == 1 { on = 1; print; next }
+        on && /^## / { exit } on' bench/RESULTS.md; } >>"$bin/RESULTS.md"
+  fi
+done
 cp "$bin/RESULTS.md" bench/RESULTS.md
 echo "bench/run.sh: the figures are in bench/RESULTS.md"

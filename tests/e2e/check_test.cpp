@@ -3,10 +3,14 @@
 // classic forms that stay names. Every run leaves the directory as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tests/e2e/fault_table.h"
+#include "tests/support/fifo.h"
 
 #ifndef TROVEL_SOURCE_DIR
 #error "TROVEL_SOURCE_DIR must name the source tree"
@@ -41,7 +45,7 @@ Outcome CheckIn(const ScratchDirectory& dir, const Words& words) {
   const std::vector<std::string> before = dir.Entries();
   Words all = {"--check"};
   all.insert(all.end(), words.begin(), words.end());
-  const Outcome outcome = RunTrovel({all, dir.path()});
+  Outcome outcome = RunTrovel({all, dir.path()});
   EXPECT_EQ(dir.Entries(), before);
   return outcome;
 }
@@ -173,6 +177,134 @@ TEST(CheckTest, WordsNearTheModeStayNames) {
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "\xc0\xc1");
 }
+
+// A break while a FIFO is read ends the batch at once with 255: the file
+// before it keeps its line, the one after it is never judged.
+TEST(CheckTest, CtrlCEndsTheBatchAtOnce) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "a FIFO that the tool waits on";
+  }
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "a.txt", "plain");
+  WriteFileBytes(dir / "c.txt", "plain");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Descriptor writer(OpenFifoAhead(dir / "fifo"));
+  ASSERT_GE(writer.get(), 0);
+  Launch launch{{"--check", "a.txt", "fifo", "c.txt"}, dir.path()};
+  launch.during = [&](RunningTrovel& running, RunEnd&) {
+    // Once a.txt has its line the tool is at the FIFO, which never ends.
+    EXPECT_TRUE(WaitFor([&] { return !running.ConsoleSoFar().empty(); }));
+    running.SendSignal(SIGINT);
+  };
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 255);
+  EXPECT_EQ(outcome.console, "a.txt: ascii\n");
+  EXPECT_EQ(outcome.errors, "");
+}
+
+// `--check` writes to no file: no open of any file asks for writing,
+// creating or emptying it, and every write goes to the console.
+TEST(CheckTest, OpensNoFileForWriting) {
+  if (ToolIsWindowsProgram() || !StraceCanInject()) {
+    GTEST_SKIP() << "strace, on Linux";
+  }
+  ScratchDirectory dir;
+  WriteKindsOfText(dir);
+  Launch launch{{"--check", "LETTER.TXT", "utf8.txt", "missing.txt"},
+                dir.path()};
+  launch.wrapper = TracedBy(dir / "trace");
+  launch.wrapper.insert(launch.wrapper.end(),
+                        {"-e", "trace=%file,%desc", "-e", "signal=none"});
+  const std::vector<std::string> before = dir.Entries();
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 2);
+  int opens = 0;
+  for (const TracedCall& call : ParseTrace(ReadFileBytes(dir / "trace"))) {
+    if (call.name.rfind("open", 0) == 0 || call.name == "creat") {
+      ++opens;
+      for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"}) {
+        EXPECT_EQ(call.arguments.find(flag), std::string::npos)
+            << call.name << "(" << call.arguments << ")";
+      }
+    }
+    for (const char* changes : {"truncate", "ftruncate", "unlink", "rename",
+                                "mkdir", "link", "symlink", "chmod"}) {
+      EXPECT_NE(call.name.rfind(changes, 0), 0u) << call.name;
+    }
+    if (call.name == "write" || call.name == "writev") {
+      EXPECT_TRUE(call.first_argument == "1" || call.first_argument == "2")
+          << call.name << "(" << call.arguments << ")";
+    }
+  }
+  EXPECT_GT(opens, 0) << "the trace holds no open";
+  std::vector<std::string> after = dir.Entries();
+  after.erase(std::remove(after.begin(), after.end(), "trace"), after.end());
+  EXPECT_EQ(after, before);
+}
+
+// System calls on the judged file failed by strace, as a failing disk
+// would: a failed read is error 4, a failed open or status query error 2,
+// each with its line, and the next file is still judged; an interrupted
+// call is made again.
+struct InjectedCheckRow {
+  std::string title;
+  std::string calls;  // strace's syscall set
+  std::string fault;
+  std::string when;
+  int code;
+  std::string error_line;  // for bad.txt; empty: judged
+};
+
+const InjectedCheckRow kInjectedCheckRows[] = {
+    {"ReadFailsAtOnce", "read", "error=EIO", "1", 4,
+     "bad.txt: error 4: read error."},
+    {"ReadFailsAfterOneBlock", "read", "error=EIO", "2", 4,
+     "bad.txt: error 4: read error."},
+    {"ReadInterruptedOnce", "read", "error=EINTR", "1", 0, ""},
+    {"OpenRefused", "openat", "error=EACCES", "1", 2,
+     "bad.txt: error 2: can't open input file (permission denied)."},
+    {"OpenFailsOtherwise", "openat", "error=EIO", "1", 2,
+     "bad.txt: error 2: can't open input file (the system refused it)."},
+    {"OpenInterruptedOnce", "openat", "error=EINTR", "1", 0, ""},
+    // glibc asks for a status by name and of an open file alike with
+    // calls of strace's %fstat: the name's comes first, before the open.
+    {"StatusByNameFails", "%fstat", "error=EIO", "1", 2,
+     "bad.txt: error 2: can't open input file (the system refused it)."},
+    {"StatusOfTheOpenFileFails", "%fstat", "error=EIO", "2", 2,
+     "bad.txt: error 2: can't open input file (the system refused it)."},
+};
+
+using InjectedCheckTest = FaultTable<InjectedCheckRow>;
+
+TEST_P(InjectedCheckTest, EndsWithItsCodeAndJudgesTheNextFile) {
+  if (ToolIsWindowsProgram() || !StraceCanInject()) {
+    GTEST_SKIP() << "strace with fault injection, on Linux";
+  }
+  // Two blocks and more of 866 text, so that a second read comes.
+  std::string text;
+  while (text.size() < 3 * kBlock)
+    text += ReadFileBytes(kExamples + "LETTER.TXT");
+  WriteFileBytes(dir / "bad.txt", text);
+  WriteFileBytes(dir / "good.txt", ReadFileBytes(kExamples + "LETTER.WIN"));
+  Launch launch{{"--check", "bad.txt", "good.txt"}, dir.path()};
+  launch.wrapper = TracedBy("/dev/null");
+  launch.wrapper.insert(
+      launch.wrapper.end(),
+      {"-P", "bad.txt", "-e", "trace=" + row.calls, "-e",
+       "inject=" + row.calls + ":" + row.fault + ":when=" + row.when});
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, row.code) << outcome.errors;
+  const std::string bad = row.error_line.empty() ? "bad.txt: 866\n" : "";
+  EXPECT_EQ(outcome.console, bad + "good.txt: 1251\n");
+  if (!row.error_line.empty()) {  // strace adds notes of its own
+    EXPECT_NE(outcome.errors.find(row.error_line + "\n"), std::string::npos)
+        << outcome.errors;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "bad.txt"), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(InjectedCheckCalls, InjectedCheckTest,
+                         RowsOf(kInjectedCheckRows), RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

@@ -18,6 +18,9 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
+//   check_test.cpp                      --check: system calls failed by
+//                                       strace on a judged file
+//                                       (InjectedCheckCalls)
 //   in_place_test.cpp                   --in-place: kinds of file, verdicts,
 //                                       owners and attributes (InPlaceRuns),
 //                                       calls failed by strace

@@ -43,7 +43,7 @@ awk -v dir="$work/recipes" '
   { fence = 0 }
   name != "" { print > file }
 ' "$readme"
-for name in loop tree parallel in-place in-place-tree windows; do
+for name in loop tree parallel in-place in-place-tree check convert-866 windows; do
   [ -s "$work/recipes/$name" ] || fail "README.md has no recipe \"$name\""
 done
 
@@ -180,6 +180,42 @@ in_place() {  # <recipe> <names it converts>...
 }
 in_place in-place A.TXT B.TXT "what?.TXT"
 in_place in-place-tree "${names[@]}"
+
+# ---- Which files need converting ----
+# The same names, the sample letter in 866 or in 1251, each with a first
+# line of its own.
+letter=$(dirname "$readme")/examples/LETTER.TXT
+in_866=(A.TXT "sub dir/C.TXT" "Отчёты/Е.TXT" "what?.TXT")
+make_mixed_tree() {
+  local name
+  mkdir -p "$1"
+  for name in "${names[@]}"; do
+    mkdir -p "$1/$(dirname "$name")"
+    { printf '%s\r\n' "$name"; cat "$letter"; } >"$1/$name"
+  done
+  for name in B.TXT v1.2/D.TXT; do
+    "$reference" <"$1/$name" >"$1/$name.1251" && mv "$1/$name.1251" "$1/$name"
+  done
+}
+make_mixed_tree "$work/original-mixed"
+tree=$work/check
+make_mixed_tree "$tree"
+run_in "$tree" bash "$work/recipes/check" || fail "the check recipe exited $?"
+expected=$(for name in "${in_866[@]}"; do echo "./$name: 866"; done | sort)
+[ "$(sort "$tree.log")" = "$expected" ] ||
+  fail "the check recipe listed: $(cat "$tree.log")"
+diff -r "$tree" "$work/original-mixed" >/dev/null || fail "check changed the tree"
+tree=$work/convert-866
+make_mixed_tree "$tree"
+run_in "$tree" bash "$work/recipes/convert-866" ||
+  fail "the convert-866 recipe exited $?"
+for name in "${in_866[@]}"; do
+  converts "$tree/${name%.*}.WIN" "$work/original-mixed/$name"
+done
+for name in B.TXT v1.2/D.TXT; do
+  [ ! -e "$tree/${name%.*}.WIN" ] || fail "convert-866 converted the 1251 $name"
+  cmp -s "$tree/$name" "$work/original-mixed/$name" || fail "convert-866 changed $name"
+done
 
 # ---- What the docs warn against happens as they say ----
 # find -exec without output names: every file into ./.000, the last over

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -111,11 +110,22 @@ Bytes BoxDrawingOnly() {
          "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
 }
 
+// The same bytes on every run: the high bytes of a linear congruential
+// sequence.
 Bytes Noise() {
-  std::mt19937 random(1251);
+  std::uint32_t state = 1251;
   Bytes bytes(4096, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  for (char& byte : bytes) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
   return bytes;
+}
+
+Bytes Repeated(const Bytes& text, int times) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 struct VerdictCase {
@@ -200,11 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
     [](const auto& test) { return std::string(test.param.title); });
 
-// Blocks may end anywhere, inside a UTF-8 sequence too: the verdict and
-// every reading's cost are those of the whole text added at once.
+// Blocks may end anywhere, inside a UTF-8 sequence and a window of the
+// mix check too: the verdict and every reading's cost are those of the
+// whole text added at once.
 TEST(TextJudgeTest, BlocksMayEndAnywhere) {
   for (const Bytes& text :
-       {Bytes(kSampleLetter866), Bytes("\xEF\xBB\xBF") + kSaying}) {
+       {Repeated(kSampleLetter866, 3), "\xEF\xBB\xBF" + Repeated(kSaying, 5)}) {
     TextJudge whole;
     whole.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {

@@ -20,7 +20,8 @@ of a bit (-16 log2 p):
 
 - the cost of each symbol after each symbol (letters without case), learned
   from the corpus with add-half smoothing;
-- the cost of each letter's case after each symbol and case;
+- the cost of each letter's case after each symbol and case, and in a text
+  in capitals (a reading's letter case costs the cheaper of the two);
 - the cost of each character within its class, learned likewise;
 - for box drawing after box drawing, the cost of the pair by whether the
   two join: the right arm of the first meets the left arm of the second,
@@ -87,6 +88,8 @@ MAX_COST = 40 * UNIT
 OTHER_CHARACTER_COST = 14 * UNIT
 NOISE_EMISSION_COST = 7 * UNIT  # one of the 128 upper bytes
 FRAME_EVERY = 20
+# A text in capitals: a letter in lower case is a rare exception there.
+CAPITALS_CASE_COST = (12 * UNIT, 0)
 
 
 def cost(p):
@@ -260,8 +263,9 @@ def arms(ch):
 
 def box_pair_costs(box_chars):
     """The cost of each box character after each: a pair that joins (the
-    arm between them the same on both sides, or absent on both) takes nine
-    tenths of the chance, shared among those that join."""
+    arm between them the same on both sides, or absent on both) takes all
+    but a fiftieth of the chance: six tenths for a line that goes on, the
+    rest shared among the others that join."""
     table = []
     for a in box_chars:
         ra = arms(a)[1] if arms(a) else 0
@@ -274,9 +278,9 @@ def box_pair_costs(box_chars):
             if a == b and ra != 0:
                 row.append(cost(0.6))  # a line goes on
             elif j:
-                row.append(cost(0.3 / max(1, n_join - 1)))
+                row.append(cost(0.38 / max(1, n_join - 1)))
             else:
-                row.append(cost(0.1 / max(1, n_other)))
+                row.append(cost(0.02 / max(1, n_other)))
         table.append(row)
     return table
 
@@ -287,8 +291,8 @@ def box_pair_costs(box_chars):
 def learn(texts, in_code_pages):
     rng = random.Random(866)
     pair = [[0.0] * SYMBOLS for _ in range(SYMBOLS)]
-    # case context: the previous symbol (a letter as its case: SYMBOLS for
-    # lower, SYMBOLS + 1 for upper); value: [lower, upper]
+    # case context: the previous symbol, or for a letter SYMBOLS (lower
+    # case) or SYMBOLS + 1 (upper case); value: [lower, upper]
     case = [[0.0, 0.0] for _ in range(SYMBOLS + 2)]
     char_count = {}
     for i, text in enumerate(texts):
@@ -429,6 +433,8 @@ def header_text(texts):
     out.append("};")
     out.append("")
     out.append("inline constexpr int kCostUnitsPerBit = %d;" % UNIT)
+    out.append("// No cost in the tables is higher.")
+    out.append("inline constexpr std::uint16_t kMaxCost = %d;" % MAX_COST)
     out.append("inline constexpr std::uint16_t kOtherCharacterCost = %d;" % OTHER_CHARACTER_COST)
     out.append("inline constexpr std::uint16_t kNoiseCost = %d;" % NOISE_EMISSION_COST)
     out.append("")
@@ -441,12 +447,17 @@ def header_text(texts):
     out.append("};")
     out.append("")
     out.append("// The cost of a letter in lower case and in upper case after each")
-    out.append("// symbol, or after a letter in lower case (kSymbols) or upper case")
-    out.append("// (kSymbols + 1).")
+    out.append("// symbol, or after a letter in lower case (kAfterLower) or in upper")
+    out.append("// case (kAfterUpper).")
+    out.append("inline constexpr int kAfterLower = kSymbols;")
+    out.append("inline constexpr int kAfterUpper = kSymbols + 1;")
     out.append("inline constexpr std::uint16_t kCaseCost[kSymbols + 2][2] = {")
     for lower, upper in cases:
         out.append("    {%d, %d}," % (lower, upper))
     out.append("};")
+    out.append("// The same in a text in capitals, as headings and telegrams are written.")
+    out.append("inline constexpr std::uint16_t kCapitalsCaseCost[2] = {%d, %d};"
+               % CAPITALS_CASE_COST)
     out.append("")
     out.append("// The cost of each box character (column) after each (row), in the")
     out.append("// order of their code points.")

@@ -18,7 +18,10 @@
 //
 // Reading policy: the whole file, every byte of it. A file judged by a
 // prefix could hold another code page further on, and the in-place mode
-// would then convert that part wrongly.
+// would then convert that part wrongly. A mode that converts what it
+// judged should judge the very blocks it converts (Add each block as it
+// is read), so that a file changed between a check and a conversion is
+// never converted on a stale verdict.
 #ifndef TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 #define TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 
@@ -47,7 +50,7 @@ class TextJudge {
   // The verdict on everything added so far.
   Verdict Result() const;
 
-  // The readings the model scores, in the order of their costs.
+  // The readings the model scores.
   enum Reading : std::uint8_t {
     k866,
     k866AsWritten,  // 866 made by this tool from 1251 (Win2Dos)
@@ -63,37 +66,44 @@ class TextJudge {
     kReadings
   };
 
-  // What the readings cost so far, in sixteenths of a bit (the model's
+  // What a reading costs so far, in sixteenths of a bit (the model's
   // unit): the lower, the more the text looks like Russian read so. For
   // tests and measurements of the model.
-  std::uint64_t CostOf(Reading reading) const { return costs_[reading]; }
+  std::uint64_t CostOf(Reading reading) const;
+
+  // A reading's cost twice: with its letter case as mixed text has it, and
+  // as a text in capitals has it. The cheaper of the two counts.
+  struct Costs {
+    std::uint64_t mixed_case = 0;
+    std::uint64_t capitals = 0;
+  };
 
  private:
-  struct Previous {
-    std::uint8_t symbol;
-    std::uint8_t case_context;
-    std::uint8_t box;
-  };
-  // A code point under way in the UTF-8 reading.
-  struct Utf8Decoder {
+  // A code point under way in the UTF-8 reading, which alone depends on
+  // more than the byte before.
+  struct Utf8Reading {
     std::uint32_t code_point = 0;
     std::uint32_t lowest = 0;  // the least code point of that length
     std::uint8_t continuations_left = 0;
     bool valid = true;
     bool multibyte_seen = false;
     bool at_start = true;  // a byte-order mark is free only there
+    std::uint8_t previous_symbol;
+    std::uint8_t previous_case_context;
+    std::uint8_t previous_box;
   };
 
-  void AddUpperByte(std::uint8_t byte);
+  void AddSpan(const std::uint8_t* bytes, std::size_t count);
+  void AddUtf8(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8Byte(std::uint8_t byte);
-  void CloseWindowIfFull();
+  void CloseWindow();
 
-  std::uint64_t costs_[kReadings];
-  std::uint64_t window_start_[kReadings];
-  Previous previous_[kReadings];
-  Utf8Decoder utf8_;
+  Costs costs_[kReadings];
+  Costs window_start_[kReadings];
+  Utf8Reading utf8_;
+  std::uint8_t previous_byte_;
   std::uint64_t upper_bytes_ = 0;
-  std::uint32_t window_upper_bytes_ = 0;
+  std::uint32_t window_bytes_ = 0;
   std::uint8_t decisive_windows_ = 0;  // a bit for each group a window won
 };
 
