@@ -250,8 +250,9 @@ def kernels_table(json_path):
             speed[case["run_name"]] = case["bytes_per_second"]
     lines = [
         "Converters on one 32768-byte block in cache (median of the "
-        "repetitions; chosen here: %s):" % found["context"].get(
-            "chosen kernel", "?"),
+        "repetitions; compiled: %s; chosen here: %s):" % (
+            found["context"].get("compiled kernels", "?"),
+            found["context"].get("chosen kernel", "?")),
         "",
         "| case | GB/s | x memcpy |",
         "|---|--:|--:|",

@@ -98,6 +98,11 @@ int main(int argc, char** argv) {
   };
   benchmark::Initialize(&argc, argv);
   trovel::bench::RegisterAll(inputs);
+  std::string compiled;
+  for (const trovel::ConverterKernel& kernel : trovel::CompiledKernels()) {
+    compiled += (compiled.empty() ? "" : " ") + std::string(kernel.name);
+  }
+  benchmark::AddCustomContext("compiled kernels", compiled);
   benchmark::AddCustomContext("chosen kernel", trovel::ChosenKernel().name);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

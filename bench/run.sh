@@ -88,9 +88,10 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
-# The sections that scripts of their own write there (bench/check_corpus.py
-# for the verdict of --check, bench/in_place.sh) stay, each as it was.
-for title in 'Which code page' 'In-place runs'; do
+# The sections that scripts of their own write there stay, each as it
+# was: bench/check_corpus.py's (the verdict of --check), bench/in_place.sh's
+# and bench/count.sh's.
+for title in 'Which code page' 'In-place runs' 'Instructions a byte of whole runs'; do
   if grep -q "^## $title" bench/RESULTS.md; then
     { echo; awk -v title="## $title" 'index($0, title) == 1 { on = 1; print; next }
         on && /^## / { exit } on' bench/RESULTS.md; } >>"$bin/RESULTS.md"

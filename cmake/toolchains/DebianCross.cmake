@@ -5,7 +5,9 @@
 #   TROVEL_CROSS_PREFIX     the triplet, such as arm-linux-gnueabihf
 #   TROVEL_DEBIAN_ARCH      the package's architecture, as a cache variable
 #                           (so that -DTROVEL_DEBIAN_ARCH=... overrides it)
-#   TROVEL_QEMU             the qemu-user emulator of the target, or
+#   TROVEL_QEMU             the qemu-user emulator of the target, and
+#   TROVEL_QEMU_CPU         optionally its processor, where the default
+#                           lacks a unit that a converter needs; or
 #   TROVEL_TARGET_RUNS_HERE ON where this machine's kernel runs the
 #                           target's programs itself.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -40,5 +42,8 @@ else()
   if(TROVEL_QEMU_PROGRAM)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         "${TROVEL_QEMU_PROGRAM};-L;${TROVEL_TARGET_ROOT}")
+    if(TROVEL_QEMU_CPU)
+      list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${TROVEL_QEMU_CPU})
+    endif()
   endif()
 endif()

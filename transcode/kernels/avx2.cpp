@@ -1,7 +1,7 @@
 // The AVX2 kernel: the SSSE3 kernel on 32 bytes at once. The byte shuffle
 // works within each 16-byte half, so the flips stand in both halves.
-// Compiled for x86-64 only: elsewhere this file is empty.
-#if defined(__x86_64__) || defined(_M_X64)
+// Compiled for x86 (i386 and x86-64) only: elsewhere this file is empty.
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 
 #include "transcode/code_pages.h"
@@ -57,4 +57,4 @@ ConverterKernel Avx2Kernel() {
 
 }  // namespace trovel
 
-#endif  // x86-64
+#endif  // x86

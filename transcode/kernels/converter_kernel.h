@@ -34,11 +34,21 @@ void VectorsThenScalarTail(std::uint8_t* block, std::size_t count) {
 // (portable.cpp).
 ConverterKernel PortableKernel();
 
-// x86-64 (sse2.cpp, ssse3.cpp, avx2.cpp). Each
+// One lookup a byte in a table of all 256 bytes, for every processor: on
+// 32-bit ones it is the faster of the two (byte_table.cpp).
+ConverterKernel ByteTableKernel();
+
+// The generic vector kernel (generic_vector.cpp), in the compiler's
+// generic vectors: SSE2 on x86, NEON on 32-bit ARM with the hard-float
+// ABI, the vector facility on s390x, VSX on 64-bit POWER; named by that
+// instruction set. It needs no byte shuffle.
+ConverterKernel GenericVectorKernel();
+
+// x86 (ssse3.cpp, avx2.cpp), on i386 as on x86-64, after the SSE2 one
+// above. Each
 // file enables its instruction set for its own functions only (function
-// target attributes), so the binary still runs on any x86-64 CPU and a
+// target attributes), so the binary still runs on any x86 CPU and a
 // kernel runs only where its cpu_supports says so.
-ConverterKernel Sse2Kernel();
 ConverterKernel Ssse3Kernel();
 ConverterKernel Avx2Kernel();
 

@@ -1,8 +1,10 @@
 // The block converter kernels compiled into this binary, and the choice of
 // one for a run. The scalar kernel (Dos2Win and Win2Dos of code_pages.h)
 // is always there: it is the definition, and every other kernel must give
-// exactly its results. The portable kernel is always there too, and is
-// the one chosen where no vector kernel is compiled or supported.
+// exactly its results. The two kernels in plain integer code, the
+// portable (word) and byte-table ones, are always there too, and the
+// faster of them on this processor's word size is the one chosen where no
+// vector kernel is compiled or supported.
 #ifndef TROVEL_TRANSCODE_KERNELS_KERNELS_H_
 #define TROVEL_TRANSCODE_KERNELS_KERNELS_H_
 
@@ -28,8 +30,8 @@ class KernelList {
   std::size_t count_;
 };
 
-// Every kernel compiled in: the scalar one first, then the portable one,
-// then the vector kernels, the fastest last.
+// Every kernel compiled in: the scalar one first, then the two in integer
+// code (the faster second), then the vector kernels, the fastest last.
 KernelList CompiledKernels();
 
 // The fastest compiled kernel that this CPU supports: an element of

@@ -82,6 +82,27 @@ constexpr RowConversion ConversionOf(const CodePageTable& table,
   return conversion;
 }
 
+// The same conversion as row moves: an upper byte's row moves by a
+// number of rows modulo 8, with bit 7 kept. StepAt(rows, 8) is the move
+// of row 8, StepAt(rows, r) from row 9 the change of the move from row
+// r - 1 to row r, so the move of a row is the sum of the steps up to it;
+// the marked byte moves by MarkedStep more than its row.
+constexpr int MoveOf(const RowConversion& rows, unsigned row) {
+  const unsigned result = row ^ (rows.flips[row] >> 4U);
+  return static_cast<int>((result - row) & 7U);
+}
+
+constexpr int StepAt(const RowConversion& rows, unsigned row) {
+  return row == 8 ? MoveOf(rows, 8) : MoveOf(rows, row) - MoveOf(rows, row - 1);
+}
+
+constexpr int MarkedStep(const RowConversion& rows) {
+  if (rows.marked_flip == 0) return 0;
+  const unsigned row = rows.marked_byte >> 4U;
+  const unsigned result = row ^ ((rows.flips[row] ^ rows.marked_flip) >> 4U);
+  return static_cast<int>((result - row) & 7U) - MoveOf(rows, row);
+}
+
 }  // namespace row_maps
 
 static_assert(row_maps::FollowsRows(Dos2WinTable, 0),

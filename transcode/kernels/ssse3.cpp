@@ -1,7 +1,7 @@
 // The SSSE3 kernel: one byte shuffle looks up the flips of sixteen bytes'
 // rows at once (row_maps.h).
-// Compiled for x86-64 only: elsewhere this file is empty.
-#if defined(__x86_64__) || defined(_M_X64)
+// Compiled for x86 (i386 and x86-64) only: elsewhere this file is empty.
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_X64)
 #include <tmmintrin.h>
 
 #include "transcode/code_pages.h"
@@ -55,4 +55,4 @@ ConverterKernel Ssse3Kernel() {
 
 }  // namespace trovel
 
-#endif  // x86-64
+#endif  // x86

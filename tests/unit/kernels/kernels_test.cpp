@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -158,18 +159,69 @@ TEST(ChosenKernelTest, IsTheLastCompiledKernelThisCpuSupports) {
   EXPECT_EQ(&ChosenKernel(), &chosen) << "chosen anew on a later call";
 }
 
+// On a processor without the vector unit that the build's vector kernels
+// need (tests/unit/CMakeLists.txt sets the variable where it runs the
+// tests on one), the run gets the faster kernel in integer code, never a
+// vector kernel that the processor may lack.
+TEST(ChosenKernelTest, IsInIntegerCodeWithoutAVectorUnit) {
+  if (std::getenv("TROVEL_NO_VECTOR_UNIT_HERE") == nullptr) {
+    GTEST_SKIP() << "not known to lack a vector unit";
+  }
+  EXPECT_STREQ(ChosenKernel().name, sizeof(void*) > 4 ? "portable" : "table");
+}
+
 // The kernels that this processor's build must hold, slowest first. A
 // build that lost its vector kernels would still pass every other test
 // here, on the portable kernel alone.
 std::vector<std::string> KernelsOfThisBuild() {
-  std::vector<std::string> names = {"scalar", "portable"};
-#if TROVEL_VECTOR_KERNELS && (defined(__x86_64__) || defined(_M_X64))
+  std::vector<std::string> names = {"scalar"};
+  if (sizeof(void*) > 4) {
+    names.insert(names.end(), {"table", "portable"});
+  } else {
+    names.insert(names.end(), {"portable", "table"});
+  }
+#if TROVEL_VECTOR_KERNELS && \
+    (defined(__i386__) || defined(__x86_64__) || defined(_M_X64))
   names.insert(names.end(), {"sse2", "ssse3", "avx2"});
 #endif
 #if TROVEL_VECTOR_KERNELS && (defined(__aarch64__) || defined(_M_ARM64))
   names.push_back("neon");
 #endif
+#if TROVEL_VECTOR_KERNELS && defined(__arm__) && defined(__ARM_PCS_VFP) && \
+    defined(__linux__)
+  names.push_back("neon");
+#endif
+#if TROVEL_VECTOR_KERNELS && defined(__s390x__) && defined(__linux__)
+  names.push_back("vx");
+#endif
+#if TROVEL_VECTOR_KERNELS && defined(__powerpc64__) && defined(__VSX__)
+  names.push_back("vsx");
+#endif
   return names;
+}
+
+// The scalar kernel and the two in integer code run on any processor, so
+// a processor without a vector unit always has one to be given.
+TEST(CompiledKernelsTest, InPlainCodeRunOnAnyProcessor) {
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    const std::string name = kernel.name;
+    if (name == "scalar" || name == "table" || name == "portable") {
+      EXPECT_TRUE(kernel.cpu_supports()) << name;
+    }
+  }
+}
+
+// On a processor known to have every vector unit of its architecture
+// (qemu's `max`: tests/unit/CMakeLists.txt sets the variable), every
+// compiled kernel must be supported, or its tests above would be skipped
+// and it would go untested: a capability read wrong looks just like that.
+TEST(CompiledKernelsTest, AllRunWhereTheProcessorHasEveryUnit) {
+  if (std::getenv("TROVEL_EVERY_KERNEL_RUNS_HERE") == nullptr) {
+    GTEST_SKIP() << "not known to have every vector unit of its kind";
+  }
+  for (const ConverterKernel& kernel : CompiledKernels()) {
+    EXPECT_TRUE(kernel.cpu_supports()) << kernel.name;
+  }
 }
 
 TEST(CompiledKernelsTest, HoldEveryKernelOfThisBuildInOrderOfSpeed) {
