@@ -47,9 +47,9 @@ inline std::map<std::string, std::string> AttributesOf(
     const char* name = names + at;
     char value[65536];
     const ssize_t size = lgetxattr(path.c_str(), name, value, sizeof value);
-    attributes[name] =
-        size < 0 ? "(unreadable)"
-                 : std::string(value, static_cast<std::size_t>(size));
+    attributes[name] = size < 0
+                           ? "(unreadable)"
+                           : std::string(value, static_cast<std::size_t>(size));
     at += static_cast<ssize_t>(std::strlen(name)) + 1;
   }
   return attributes;
@@ -95,8 +95,8 @@ inline void ExpectAsItWas(const NamedFile& before, const NamedFile& after) {
 }
 
 // Converted: the exact conversion, a new file of one link with what the
-// old one had, extended attributes and none more; its modification time in the system's steps (Windows keeps
-// steps of 100 ns).
+// old one had, extended attributes and none more; its modification time in the
+// system's steps (Windows keeps steps of 100 ns).
 inline void ExpectConverted(const NamedFile& before, const NamedFile& after,
                             Direction direction, std::int64_t time_step_ns) {
   ASSERT_TRUE(after.exists) << "the file is gone";
