@@ -68,8 +68,8 @@ extern "C" void EndRunOnBreak(int /*signal*/) {
 // with its default action as the handler returns.
 extern "C" void EndRunOnSignal(int signal_number) {
   RemoveTheCopy();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  (void)signal(signal_number, SIG_DFL);
+  (void)raise(signal_number);
 }
 
 // A signal ignored as the process started (a background job of a script,
