@@ -33,9 +33,8 @@ std::string FailureText(const Failure& failure, std::string_view reason) {
 // One write for the whole line, so that the lines of batches run side by
 // side do not interleave within a line.
 std::string Line(std::string_view name, std::string_view text) {
-  std::string line;
-  line.reserve(name.size() + 2 + text.size() + kLineEnd.size());
-  line.append(name).append(": ").append(text).append(kLineEnd);
+  std::string line(name);
+  line.append(": ").append(text).append(kLineEnd);
   return line;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/command_line.h"
@@ -98,6 +99,37 @@ void CheckSettings(const CommandWords& parsed,
           "the output name equals the input name only as in x.001 x.001");
 }
 
+// A batch mode's words: every argument after the first non-empty one, in
+// order, but the first "--"; an option is a word of two bytes or more that
+// starts with '-' before that "--".
+void CheckBatchWords(const CommandWords& parsed,
+                     const std::vector<std::string>& arguments) {
+  std::vector<std::pair<std::string, bool>> expected;
+  std::size_t i = 0;
+  while (i < arguments.size() && arguments[i].empty()) ++i;
+  bool options_ended = false;
+  for (++i; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (!options_ended && word == "--") {
+      options_ended = true;
+      continue;
+    }
+    expected.emplace_back(word,
+                          !options_ended && word.size() > 1 && word[0] == '-');
+  }
+  std::vector<std::pair<std::string, bool>> given;
+  trovel::BatchWords words(parsed);
+  trovel::BatchWords::Word word{};
+  while (words.Next(&word)) given.emplace_back(word.text, word.is_option);
+  Require(given == expected,
+          "a batch mode's words: all after word 1 but the first --");
+  bool options = false;
+  for (const auto& [text, is_option] : expected) options = options || is_option;
+  Require(trovel::CheckWordsAreValid(trovel::BatchWords(parsed)) ==
+              (!expected.empty() && !options),
+          "--check needs a name and takes no option");
+}
+
 // The words of --in-place, as its usage line states them: after the first
 // word, "--force" and "/BACK" anywhere before "--", every other word a
 // name (empty ones too), and any other word with a leading '-' before
@@ -168,6 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                          : trovel::InfoRequest::kNone;
   Require(trovel::InfoWanted(words) == expected_info,
           "help or version exactly when word 1 is --help, -h or --version");
+
+  const trovel::BatchMode expected_mode =
+      first == "--check"      ? trovel::BatchMode::kCheck
+      : first == "--in-place" ? trovel::BatchMode::kInPlace
+                              : trovel::BatchMode::kNone;
+  Require(trovel::BatchModeWanted(words) == expected_mode,
+          "a batch mode exactly when word 1 is --check or --in-place");
+  CheckBatchWords(words, arguments);
 
   const bool usage = trovel::UsageWanted(words);
   Require(usage == (nonempty.empty() ||

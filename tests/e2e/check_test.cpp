@@ -101,6 +101,25 @@ TEST(CheckTest, FilesThatCannotBeOpenedAreNamedAndTheRestJudged) {
           Line(device + ": error 2: can't open input file (a device)."));
 }
 
+// A name that the system finds too long (a part of more than 255 bytes) is
+// refused as such; so is one on the way through a file that is no
+// directory.
+TEST(CheckTest, NamesTheSystemRefusesAreNamed) {
+  if (ToolIsWindowsProgram()) {
+    GTEST_SKIP() << kLinuxOnly << "the errors of a POSIX system";
+  }
+  ScratchDirectory dir;
+  WriteFileBytes(dir / "a.txt", "plain");
+  const std::string too_long(300, 'n');
+  const Outcome outcome = CheckIn(dir, {too_long, "a.txt/b.txt", "a.txt"});
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.console, "a.txt: ascii\n");
+  EXPECT_EQ(
+      outcome.errors,
+      too_long + ": error 2: can't open input file (name too long).\n" +
+          "a.txt/b.txt: error 2: can't open input file (no such file).\n");
+}
+
 // The first "--" ends the options: after it every word is a name, a later
 // "--", a word that starts with '-' and an empty word too.
 TEST(CheckTest, NamesAfterTheEndOfTheOptions) {

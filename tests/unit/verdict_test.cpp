@@ -207,6 +207,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Encode(kSaying + kSaying, Page::k866) +
                         Encode(kSaying + kSaying, Page::k1251),
                     {kUnsure}},
+        // Mostly 866, with a paragraph in 1251: a mix, whichever wins.
+        VerdictCase{"A1251ParagraphInAn866Text",
+                    Encode(Repeated(kSaying, 12), Page::k866) +
+                        Encode(Repeated(kSaying, 8), Page::k1251) +
+                        Encode(Repeated(kSaying, 12), Page::k866),
+                    {kUnsure}},
+        // Short words in capitals, which read as letters of KOI8-R too.
+        VerdictCase{
+            "CapitalsAmongLatinIn1251",
+            Encode("ОБЪЯВЛЕНИЕ ТИПА XDR ПРИВЕДЕНО В <RPC/XDR.H>.", Page::k1251),
+            {k1251}},
+        VerdictCase{"OneUpperByte", "\xB0", {k866, k1251, kUnsure}},
         VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
     [](const auto& test) { return std::string(test.param.title); });
 
@@ -239,11 +251,44 @@ TEST(TextJudgeTest, InvalidUtf8IsNeverUtf8) {
       kSaying.substr(0, kSaying.size() - 1) + "\xD0",  // cut in a letter
       "\xC0\xAF plain text",                           // an overlong '/'
       "\xED\xA0\x80 plain text",                       // a surrogate
+      "\xF4\x90\x80\x80 plain text",                   // past U+10FFFF
       kSaying + "\xFF",
   };
   for (const Bytes& text : broken) {
     EXPECT_NE(Judge(text), Verdict::kUtf8) << text;
   }
+}
+
+// Characters at the edges of each length of UTF-8, the least and the
+// greatest lead byte of each, in Russian text in UTF-8, are UTF-8. (In a
+// text of ASCII alone, a single character that neither code page has may
+// also be three 866 letters, and be unsure.)
+TEST(TextJudgeTest, Utf8AtTheEdgesOfItsLengths) {
+  const Bytes edges[] = {
+      "\xC2\x80",          // U+0080, the least of two bytes
+      "\xDF\x90",          // U+07D0, under the greatest lead of two
+      "\xE0\xA0\x80",      // U+0800, the least of three
+      "\xEF\xBF\xBD",      // U+FFFD, the replacement character
+      "\xF0\x90\x80\x80",  // U+10000, the least of four
+      "\xF4\x8F\xBF\xBF",  // U+10FFFF, the greatest
+  };
+  for (const Bytes& sign : edges) {
+    Bytes text = kSaying;
+    text.append(" ").append(sign).append(".");
+    EXPECT_EQ(Judge(text), Verdict::kUtf8) << sign;
+  }
+}
+
+// A byte-order mark costs nothing, and only at the start.
+TEST(TextJudgeTest, AByteOrderMarkIsFreeAtTheStartAlone) {
+  const auto utf8_cost = [](const Bytes& text) {
+    TextJudge judge;
+    judge.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return judge.CostOf(TextJudge::kUtf8);
+  };
+  const Bytes mark = "\xEF\xBB\xBF";
+  EXPECT_EQ(utf8_cost(mark + kSaying), utf8_cost(kSaying));
+  EXPECT_GT(utf8_cost(kSaying + mark), utf8_cost(kSaying));
 }
 
 }  // namespace
