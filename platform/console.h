@@ -37,6 +37,14 @@ void WriteErrorStream(std::string_view text);
 FileIdentity StandardOutputAtStart();
 FileIdentity StandardErrorAtStart();
 
+// Which file standard output is now, for the comparisons of the open files
+// once the banner is in it: where files are told apart by their attributes
+// (IsSameFile on a FUSE mount), the banner has changed the console's. POSIX
+// systems ask again where standard output was a regular file at start, the
+// one status query this adds to a run; otherwise, and on Windows, whose
+// identities hold no attributes, it is the identity at start.
+FileIdentity StandardOutputNow();
+
 }  // namespace trovel::platform
 
 #endif  // TROVEL_PLATFORM_CONSOLE_H_

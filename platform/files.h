@@ -111,7 +111,8 @@ bool OpenOutputKeepingContent(const char* name,
                               const CopyPermissions& permissions,
                               OutputFile* output);
 
-// Which file an open file is: one status query.
+// Which file an open file is: one status query, asked of the file system
+// itself where a cache could answer for it (a FUSE or network mount).
 bool IdentityOfFile(FileHandle file, FileIdentity* identity);
 
 // Which file a name denotes now, after following links; false when the

@@ -31,8 +31,8 @@ bool MayBeAny(const FileIdentity& stream, const Files& files) {
 // The error stream's case is worked out here alone: the error line goes
 // nowhere when standard error may be one of the files too.
 template <typename Files>
-void RefuseIfConsoleIsAnyOf(const Files& files) {
-  if (MayBeAny(platform::StandardOutputAtStart(), files)) {
+void RefuseIfConsoleIsAnyOf(const FileIdentity& console, const Files& files) {
+  if (MayBeAny(console, files)) {
     ReportErrorAside(kCantWriteOutput,
                      MayBeAny(platform::StandardErrorAtStart(), files));
   }
@@ -66,11 +66,12 @@ void RefuseConsoleOnRunFile(const FileName& in_file_name,
   RunFiles files;
   AddNamedFile(in_file_name, &files);
   AddNamedFile(out_file_name, &files);
-  RefuseIfConsoleIsAnyOf(files);
+  RefuseIfConsoleIsAnyOf(platform::StandardOutputAtStart(), files);
 }
 
-void RefuseIfConsoleIsAny(std::initializer_list<FileIdentity> files) {
-  RefuseIfConsoleIsAnyOf(files);
+void RefuseIfConsoleIsAny(const FileIdentity& console,
+                          std::initializer_list<FileIdentity> files) {
+  RefuseIfConsoleIsAnyOf(console, files);
 }
 
 }  // namespace trovel

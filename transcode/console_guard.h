@@ -23,16 +23,21 @@ bool MayBeOneFile(const platform::FileIdentity& first,
                   const platform::FileIdentity& second);
 
 // The check by name, before the banner: the input and an existing output
-// as their names denote them now. A console that is a terminal, a pipe or
-// a device holds no content, and then nothing is asked. ConvertFile checks
-// the open files again (RefuseIfConsoleIsAny), so a name that changes
-// meanwhile is still caught before the output is emptied or written.
+// as their names denote them now, against standard output as the process
+// found it. A console that is a terminal, a pipe or a device holds no
+// content, and then nothing is asked. ConvertFile checks the open files
+// again (RefuseIfConsoleIsAny), so a name that changes meanwhile is still
+// caught before the output is emptied or written.
 void RefuseConsoleOnRunFile(const FileName& in_file_name,
                             const FileName& out_file_name);
 
-// The check on files of the run already open: refused when standard output
-// may be any of them.
-void RefuseIfConsoleIsAny(std::initializer_list<platform::FileIdentity> files);
+// The check on files of the run already open: refused when `console` may
+// be any of them. `console` is standard output as it is once the banner is
+// in it (platform::StandardOutputNow), not as the process found it: where
+// files are compared by their attributes, the banner has changed the
+// console's own.
+void RefuseIfConsoleIsAny(const platform::FileIdentity& console,
+                          std::initializer_list<platform::FileIdentity> files);
 
 }  // namespace trovel
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frontend/failures.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "transcode/console_guard.h"
@@ -21,15 +22,16 @@ struct OpenInput {
 };
 
 // The input's identity comes from the status query of its open: asking
-// again later could fail after the output exists.
-OpenInput OpenTheInput(const FileName& name) {
+// again later could fail after the output exists. It is compared with the
+// console before the output is created, so a refusal leaves no file.
+OpenInput OpenTheInput(const FileName& name, const FileIdentity& console) {
   OpenInput input;
   if (name.too_long ||
       !platform::OpenFileForReading(name.bytes, &input.file, &input.identity,
                                     &input.permissions)) {
     ReportError(kCantOpenInput);
   }
-  RefuseIfConsoleIsAny({input.identity});
+  RefuseIfConsoleIsAny(console, {input.identity});
   return input;
 }
 
@@ -41,7 +43,8 @@ OpenInput OpenTheInput(const FileName& name) {
 // console's text would. Comparing the open files rather than the names
 // leaves no moment in which a name could change between the check and
 // the use.
-FileHandle CreateOutput(const FileName& name, const OpenInput& input) {
+FileHandle CreateOutput(const FileName& name, const OpenInput& input,
+                        const FileIdentity& console) {
   platform::OutputFile output;
   if (name.too_long || !platform::OpenOutputKeepingContent(
                            name.bytes, input.permissions, &output)) {
@@ -50,7 +53,7 @@ FileHandle CreateOutput(const FileName& name, const OpenInput& input) {
   if (output.created) {
     return output.file;
   }
-  RefuseIfConsoleIsAny({input.identity, output.identity});
+  RefuseIfConsoleIsAny(console, {input.identity, output.identity});
   if (platform::IsSameFile(input.identity, output.identity) ||
       !platform::TruncateFile(output.file, output.identity)) {
     ReportError(kCantWriteOutput);
@@ -139,8 +142,11 @@ void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
   if (BlockBuffer == nullptr) {
     ReportError(kNotEnoughMemory);
   }
-  const OpenInput input = OpenTheInput(in_file_name);
-  const FileHandle output = CreateOutput(out_file_name, input);
+  // Standard output as it is now that the banner is in it, asked once for
+  // both checks of the open files: nothing is printed between them.
+  const FileIdentity console = platform::StandardOutputNow();
+  const OpenInput input = OpenTheInput(in_file_name, console);
+  const FileHandle output = CreateOutput(out_file_name, input, console);
 
   if (const BlocksConverted converted =
           ConvertBlocks(input.file, output, BlockBuffer, back);

@@ -19,6 +19,11 @@ struct FileName {
   std::size_t length = 0;
   bool too_long = false;
 };
+// The longest name and the NUL after it: with a byte less, the last byte
+// of such a name would land in the padding after the array, where no run
+// could tell.
+static_assert(sizeof(FileName::bytes) >= MaxFileNameLength + 1,
+              "FileName must hold the longest name and its terminating NUL");
 
 // `first` followed by `second`, or a name marked too long.
 inline FileName JoinedName(std::string_view first,

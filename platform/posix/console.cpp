@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/fresh_status.h"
 #include "platform/posix/identity.h"
 #include "platform/posix/write_until_done.h"
 
@@ -25,15 +26,27 @@ struct StreamAtStart {
 StreamAtStart standard_output;
 StreamAtStart standard_error;
 
+// Which file an open stream is, asked of its file system itself, as the
+// run's files are (fresh_status.h), but straight from the system: a fault
+// planted in the file layer's calls must never change what the console is.
+FileIdentity IdentityOfStream(int fd) {
+  struct stat status {};
+  const bool known = posix::FreshStatus(
+      [fd](struct statx* fresh) {
+        return posix::KernelStatx(fd, "", posix::kFreshOfOpenFile,
+                                  posix::kStatusFields, fresh);
+      },
+      [fd](struct stat* plain) { return fstat(fd, plain); }, &status);
+  return known ? posix::IdentityFrom(status, fd) : posix::UnknownIdentity();
+}
+
 StreamAtStart Examine(int fd) {
   StreamAtStart stream;
   if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
     stream.open = false;
     return stream;
   }
-  struct stat status {};
-  stream.identity = fstat(fd, &status) == 0 ? posix::IdentityFrom(status, fd)
-                                            : posix::UnknownIdentity();
+  stream.identity = IdentityOfStream(fd);
   return stream;
 }
 
@@ -68,5 +81,15 @@ void WriteErrorStream(std::string_view text) {
 FileIdentity StandardOutputAtStart() { return standard_output.identity; }
 
 FileIdentity StandardErrorAtStart() { return standard_error.identity; }
+
+// A stream that was a terminal, a pipe or a device at start is that still,
+// and one whose status could not be read then stays unknown: only a
+// regular file is asked again.
+FileIdentity StandardOutputNow() {
+  if (standard_output.identity.content != FileContent::kItsOwn) {
+    return standard_output.identity;
+  }
+  return IdentityOfStream(STDOUT_FILENO);
+}
 
 }  // namespace trovel::platform

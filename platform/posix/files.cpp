@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "platform/posix/descriptors.h"
+#include "platform/posix/fresh_status.h"
 #include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
 #include "platform/posix/system_calls.h"
@@ -29,8 +30,35 @@ using posix::RetryingOnSignal;
 
 int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
+// The size query of the block loop: the kernel's own answer, which the
+// reads themselves go by. It decides no question of which file is which.
 bool StatusOf(FileHandle file, struct stat* status) {
   return ActiveSystemCalls().fstat(Descriptor(file), status) == 0;
+}
+
+// Every status that IsSameFile or the console's rule compares is asked of
+// the file system itself (fresh_status.h).
+bool FreshStatusOf(FileHandle file, struct stat* status) {
+  const int fd = Descriptor(file);
+  return posix::FreshStatus(
+      [fd](struct statx* fresh) {
+        return ActiveSystemCalls().statx(fd, "", posix::kFreshOfOpenFile,
+                                         posix::kStatusFields, fresh);
+      },
+      [fd](struct stat* plain) { return ActiveSystemCalls().fstat(fd, plain); },
+      status);
+}
+
+bool FreshStatusOfName(const char* name, struct stat* status) {
+  return posix::FreshStatus(
+      [name](struct statx* fresh) {
+        return ActiveSystemCalls().statx(AT_FDCWD, name, posix::kFreshByName,
+                                         posix::kStatusFields, fresh);
+      },
+      [name](struct stat* plain) {
+        return ActiveSystemCalls().stat(name, plain);
+      },
+      status);
 }
 
 // Sizes, file numbers, block counts and times are 64 bits wide (on 32-bit
@@ -140,7 +168,10 @@ WholeInputOpen RefusedKind(const struct stat& status) {
 // fstatfs of an open file on the volume, of either identity) only once the
 // two agree in all else, so a run on a local file system makes no extra
 // call; a query that fails is taken for FUSE. Two distinct files that
-// agree in all of it are refused too: a false match only refuses.
+// agree in all of it are refused too: a false match only refuses. The
+// attributes compared are the file system's own, not the kernel's cache
+// of them (FreshStatusOf): on a mount that keeps attributes, one name
+// would otherwise show the file older than another.
 bool IsSameFile(const FileIdentity& first, const FileIdentity& second) {
   if (first.volume != second.volume) {
     return false;
@@ -161,7 +192,7 @@ bool OpenFileForReading(const char* name, FileHandle* file,
     return false;
   }
   struct stat status {};
-  if (!StatusOf(fd, &status) || S_ISDIR(status.st_mode)) {
+  if (!FreshStatusOf(fd, &status) || S_ISDIR(status.st_mode)) {
     ActiveSystemCalls().close(fd);
     return false;
   }
@@ -236,7 +267,7 @@ bool OpenOutputKeepingContent(const char* name,
 
 bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
   struct stat status {};
-  if (!StatusOf(file, &status)) {
+  if (!FreshStatusOf(file, &status)) {
     return false;
   }
   *identity = IdentityFrom(status, file);
@@ -245,7 +276,7 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity) {
 
 bool IdentityOfName(const char* name, FileIdentity* identity) {
   struct stat status {};
-  if (ActiveSystemCalls().stat(name, &status) != 0) {
+  if (!FreshStatusOfName(name, &status)) {
     if (NameDoesNotResolve(errno)) {
       return false;
     }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/posix/fresh_status.h"
+
 namespace trovel::platform::posix {
 namespace {
 
@@ -32,13 +34,16 @@ int OpenAt(int directory, const char* path, int flags, mode_t mode) {
   return ::openat(directory, path, flags, mode);
 }
 
+// clang-format off
 constexpr SystemCalls kRealSystemCalls = {
-    OpenFile,     ::read,       ::write,     ::fstat,        ::ftruncate,
-    ::close,      AlignedAlloc, Free,        ::stat,         DuplicateAbove,
-    ::flock,      ::fstatfs,    OpenAt,      ::fstatat,      ::fchown,
-    ::fchmod,     ::futimens,   ::fsync,     ::renameat,     ::unlinkat,
-    ::flistxattr, ::fgetxattr,  ::fsetxattr, ::fremovexattr, ::lseek,
+    OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
+    AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
+    KernelStatx,
+    OpenAt, ::fstatat, ::fchown, ::fchmod, ::futimens, ::fsync, ::renameat,
+    ::unlinkat, ::flistxattr, ::fgetxattr, ::fsetxattr, ::fremovexattr,
+    ::lseek,
 };
+// clang-format on
 
 // Initialised from constants before any code runs: no guard on each use.
 SystemCalls active_system_calls = kRealSystemCalls;

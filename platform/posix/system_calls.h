@@ -31,6 +31,11 @@ struct SystemCalls {
   int (*duplicate_above)(int fd, int lowest);
   int (*flock)(int fd, int operation);
   int (*fstatfs)(int fd, struct statfs* file_system);
+  // statx, the status asked of the file system itself (fresh_status.h):
+  // of a name, or with AT_EMPTY_PATH and an empty name of the open file
+  // `dirfd`.
+  int (*statx)(int dirfd, const char* path, int flags, unsigned int mask,
+               struct statx* status);
   // The calls of an in-place run: names within a directory held open, the
   // copy's owner, mode and times, its extended attributes (ACLs among
   // them), the flushes, the rename over the original, and the rewind of

@@ -72,4 +72,8 @@ FileIdentity StandardOutputAtStart() { return standard_output.identity; }
 
 FileIdentity StandardErrorAtStart() { return standard_error.identity; }
 
+// A volume serial number and file index do not change as the file is
+// written: nothing to ask again.
+FileIdentity StandardOutputNow() { return standard_output.identity; }
+
 }  // namespace trovel::platform

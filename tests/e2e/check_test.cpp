@@ -159,7 +159,7 @@ TEST(CheckTest, PipesAndFifosAreReadToTheirEnd) {
   }
   ScratchDirectory dir;
   const std::string letter = ReadFileBytes(kExamples + "LETTER.TXT");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const Fifo fifo(dir / "fifo");
   int ends[2];  // not inherited: the tool must see the pipe's end
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   Launch launch{{"--check", "/dev/stdin", "fifo"}, dir.path()};
@@ -172,6 +172,7 @@ TEST(CheckTest, PipesAndFifosAreReadToTheirEnd) {
                 static_cast<ssize_t>(piece.size()));
     }
     close(ends[1]);
+    // Written once the tool opens the FIFO, after the pipe's end.
     WriteFileBytes(dir / "fifo", ReadFileBytes(kExamples + "LETTER.WIN"));
   };
   const Outcome outcome = RunTrovel(launch);
@@ -206,9 +207,8 @@ TEST(CheckTest, CtrlCEndsTheBatchAtOnce) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", "plain");
   WriteFileBytes(dir / "c.txt", "plain");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const Descriptor writer(OpenFifoAhead(dir / "fifo"));
-  ASSERT_GE(writer.get(), 0);
+  Fifo fifo(dir / "fifo");
+  ASSERT_TRUE(fifo.OpenAhead());
   Launch launch{{"--check", "a.txt", "fifo", "c.txt"}, dir.path()};
   launch.during = [&](RunningTrovel& running, RunEnd&) {
     // Once a.txt has its line the tool is at the FIFO, which never ends.

@@ -8,7 +8,11 @@
 // output and what it holds, and what the console's file gains.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <utility>
 
 #include "tests/e2e/fault_table.h"
 #include "tests/e2e/path_numbering_mount.h"
@@ -46,6 +50,7 @@ struct ConsoleRow {
   ConsoleGains console_gains = ConsoleGains::kNothing;
   Platform platform = kEverywhere;
   Mount mount = Mount::kNone;  // the scratch directory seen through one
+  bool unprivileged = false;   // run as nobody (when the tests run as root)
 };
 
 const char kRefusal[] = "** ERROR 3: can't write output file.\r\n";
@@ -57,6 +62,8 @@ const std::string kOldConsole = "what the console file held before\n";
 // which file its console is, and takes it for none of the run's files.
 constexpr Platform kConsoleIdentity =
     LinuxOnly("the identity of a redirected standard output");
+constexpr Platform kStatusByName =
+    LinuxOnly("the failures of a POSIX status query by name, as another user");
 
 Streams WithErrors(Streams streams, Streams::Errors errors) {
   streams.errors = errors;
@@ -104,6 +111,17 @@ const ConsoleRow kConsoleRows[] = {
      "", "out.txt", Bytes(kInputSize), ConsoleGains::kTheScreen},
     {"DevNullAsConsole", {"in.txt", "out.txt"}, Emptied("/dev/null"), 0, "",
      "out.txt", Bytes(kInputSize)},
+    // A name that does not resolve is no file of the run, whatever the
+    // reason (a part of its path a regular file, a folder that may not be
+    // searched): the run fails with error 2 and its screen, as it would
+    // with any other console.
+    {"InputUnderARegularFileConsoleAFile", {"notadir/in.txt", "out.txt"},
+     Appended("so.txt"), 2, "", "out.txt", kNoOutput, ConsoleGains::kTheScreen,
+     kStatusByName},
+    {"InputInAFolderWithoutSearchPermissionConsoleAFile",
+     {"locked/in.txt", "out.txt"}, Appended("so.txt"), 2, "", "out.txt",
+     kNoOutput, ConsoleGains::kTheScreen, kStatusByName, Mount::kNone,
+     /*unprivileged=*/true},
     // On a mount that numbers files by path, another name of the input or
     // of the output shows another inode number.
     {"InputIsTheConsoleByAHardLinkOnAPathNumberingMount", {"in.txt", "out.txt"},
@@ -120,25 +138,88 @@ const ConsoleRow kConsoleRows[] = {
     {"UnrelatedFileAsConsoleOnAPathNumberingMount", {"in.txt", "out.txt"},
      Appended("so.txt"), 0, "", "out.txt", Bytes(kInputSize),
      ConsoleGains::kTheScreen, kConsoleIdentity, Mount::kPathNumbered},
+    // And where the mount keeps attributes: the run's names looked at
+    // first, then the console's file changed through the console's own
+    // name, so that the run's name shows its attributes older, as in
+    // `stat in.txt; echo x >> IN.TXT; trovel in.txt out.txt >> IN.TXT` and
+    // `stat so.txt; trovel in.txt so.txt > SO.TXT`.
+    {"InputIsTheConsoleByAHardLinkOnAMountKeepingAttributes",
+     {"in.txt", "out.txt"}, Appended("link.txt"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributes},
+    {"InputIsTheConsoleByAHardLinkOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("link.txt"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributesLong},
+    {"InputIsTheConsoleInAnotherCaseOnAMountKeepingAttributes",
+     {"in.txt", "out.txt"}, Appended("IN.TXT"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributes},
+    {"InputIsTheConsoleInAnotherCaseOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("IN.TXT"), 3, kRefusal, "out.txt",
+     kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    {"OutputIsTheConsoleInAnotherCaseOnAMountKeepingAttributes",
+     {"in.txt", "so.txt"}, Emptied("SO.TXT"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributes},
+    {"OutputIsTheConsoleInAnotherCaseOnAMountKeepingAttributesLong",
+     {"in.txt", "so.txt"}, Emptied("SO.TXT"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    // The control: an unrelated console changed the same way still shows
+    // the run's screen.
+    {"UnrelatedFileAsConsoleOnAMountKeepingAttributesLong",
+     {"in.txt", "out.txt"}, Appended("so.txt"), 0, "", "out.txt",
+     Bytes(kInputSize), ConsoleGains::kTheScreen, kConsoleIdentity,
+     Mount::kPathNumberedKeepingAttributesLong},
 };
 // clang-format on
+
+// A folder that may not be searched (mode 0666) until the row ends, so
+// that the scratch directory can be removed after it.
+class SearchTakenAway {
+ public:
+  explicit SearchTakenAway(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(chmod(path_.c_str(), 0666), 0);
+  }
+  SearchTakenAway(const SearchTakenAway&) = delete;
+  SearchTakenAway& operator=(const SearchTakenAway&) = delete;
+  ~SearchTakenAway() { chmod(path_.c_str(), 0777); }
+
+ private:
+  std::string path_;
+};
 
 using ConsoleOnRunFileTest = FaultTable<ConsoleRow>;
 
 TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
-  // so.txt as the tool finds it: `>` has emptied it before the run.
+  // so.txt as the tool finds it: `>` has emptied it before the run, or,
+  // on a mount that keeps attributes, empties it only after its name was
+  // looked at.
   const bool console_emptied = !row.streams.append;
-  WriteFileBytes(dir / "so.txt", console_emptied ? "" : kOldConsole);
+  const bool keeping = KeepsAttributes(row.mount);
+  WriteFileBytes(dir / "so.txt",
+                 console_emptied && !keeping ? "" : kOldConsole);
   ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  WriteFileBytes(dir / "notadir", "a regular file");
+  ASSERT_EQ(mkdir((dir / "locked").c_str(), 0777), 0);
+  WriteFileBytes(dir / "locked/in.txt", OriginalInput());
+  const SearchTakenAway locked(dir / "locked");
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string console_file =
       row.streams.console[0] == '/' ? row.streams.console
                                     : place.path() + "/" + row.streams.console;
+  if (keeping) {
+    LookAt(place.path(), row.words);
+    ChangeThrough(console_file, console_emptied);
+  }
   const std::optional<std::string> console_before =
       RegularFileBytes(console_file);
 
   Launch launch{row.words, place.path()};
+  launch.unprivileged = row.unprivileged;
   launch.console_file = Redirection{console_file, row.streams.append};
   launch.errors_on_console = row.streams.errors == Streams::kOnTheConsole;
   if (row.streams.errors == Streams::kAppendedAlone) {

@@ -18,6 +18,8 @@
 //   names_test.cpp                      odd names that work, or fail as such
 //   output_file_test.cpp                the mode of a new or existing output
 //   load_test.cpp                       two runs on one output
+//   standard_streams_test.cpp           refusals with standard input on a
+//                                       file of the caller's (`0<> file`)
 //   check_test.cpp                      --check: system calls failed by
 //                                       strace on a judged file
 //                                       (InjectedCheckCalls)

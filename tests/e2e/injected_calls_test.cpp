@@ -2,7 +2,10 @@
 // full disk or a signal would: each row names the file (by its path, as
 // strace's -P does), the calls, the fault, which of those calls it hits,
 // the exit code and what the output holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -36,16 +39,23 @@ constexpr Hits kLastCall{Hits::kLast};
 // Standard output of a row: a file the test reads, which shows the screen
 // of the exit code, or nothing at all where the run is refused before its
 // banner because the console may be one of its files; a pipe, as a
-// terminal; or the input itself, appended to (`>> in.txt`), which must
-// stay as it was.
-enum class Console { kScreen, kNothingShown, kPipe, kAppendedToTheInput };
+// terminal; the input itself, appended to (`>> in.txt`), which must stay
+// as it was; or so.txt beside it, appended to, whose calls a row can hit.
+enum class Console {
+  kScreen,
+  kNothingShown,
+  kPipe,
+  kAppendedToTheInput,
+  kAppendedToSoTxt
+};
 
 struct InjectedCallRow {
   std::string title;
   Words paths;  // the files whose calls are hit; made beforehand if missing
   // strace's syscall set, such as read, %fstat or /^ftruncate: each name
   // a call has on some processor (%fstat takes in statx, /^ftruncate
-  // ftruncate64).
+  // ftruncate64). Every status that is compared is statx on every
+  // processor; the size of the input is fstat's (%fstat).
   std::string calls;
   std::string fault;  // error=EIO, retval=0
   Hits hits;
@@ -108,18 +118,39 @@ const InjectedCallRow kInjectedCallRows[] = {
     // the input with a console that is a file; when it fails for a reason
     // that the open would not meet, the input may be the console, and the
     // run is refused before its banner.
-    {"InputStatusByNameFails", {"in.txt"}, "%fstat", "error=EIO",
+    {"InputStatusByNameFails", {"in.txt"}, "statx", "error=EIO",
      FirstBefore("openat"), 3, kNoOutput, kStatusQueries, kNothingShown},
     // The console appended to the input, which must not gain a byte when a
     // query fails: the console's own status at start (the first query on
     // in.txt), or the input's by name (the second).
-    {"ConsoleStatusFailsConsoleOnTheInput", {"in.txt"}, "%fstat", "error=EIO",
+    {"ConsoleStatusFailsConsoleOnTheInput", {"in.txt"}, "statx", "error=EIO",
      Call("1"), 3, kNoOutput, kStatusQueries, kOnTheInput},
-    {"InputStatusByNameFailsConsoleOnTheInput", {"in.txt"}, "%fstat",
+    {"InputStatusByNameFailsConsoleOnTheInput", {"in.txt"}, "statx",
      "error=EIO", Call("2"), 3, kNoOutput, kStatusQueries, kOnTheInput},
-    {"InputStatusFailsAtItsOpen", {"in.txt"}, "%fstat", "error=EIO",
+    // statx refused as not implemented (a kernel before 4.11): the plain
+    // status stands in for the run's files, an old output's too, and for
+    // the console's own, which is then known to be no file of the run.
+    {"StatxNotImplementedForTheFiles", {"in.txt", "out.txt"}, "statx",
+     "error=ENOSYS", kEveryCall, 0, Bytes(kInputSize), kStatusQueries},
+    {"StatxNotImplementedForTheConsole", {"so.txt"}, "statx", "error=ENOSYS",
+     kEveryCall, 0, Bytes(kInputSize), kStatusQueries,
+     Console::kAppendedToSoTxt},
+    // The console's status asked again once the banner is in it: one that
+    // fails may be any file of the run, and the run is refused before the
+    // output is created.
+    {"ConsoleStatusFailsAfterTheBanner", {"so.txt"}, "statx", "error=EIO",
+     Call("2"), 3, kNoOutput, kStatusQueries, Console::kAppendedToSoTxt},
+    // A console whose status failed at start stays unknown after the
+    // banner, when the input's name did not resolve at the check by name:
+    // the open input may be it.
+    {"ConsoleUnknownAtStartInputNameLost", {"so.txt", "in.txt"}, "statx",
+     "error=ENOENT", Call("1..2"), 3, kNoOutput, kStatusQueries,
+     Console::kAppendedToSoTxt},
+    {"StatxNotImplementedConsoleOnTheInput", {"in.txt"}, "statx",
+     "error=ENOSYS", kEveryCall, 3, kNoOutput, kStatusQueries, kOnTheInput},
+    {"InputStatusFailsAtItsOpen", {"in.txt"}, "statx", "error=EIO",
      FirstAfter("openat"), 2, kNoOutput, kStatusQueries},
-    {"InputStatusFailsAtItsOpenConsoleAPipe", {"in.txt"}, "%fstat", "error=EIO",
+    {"InputStatusFailsAtItsOpenConsoleAPipe", {"in.txt"}, "statx", "error=EIO",
      FirstAfter("openat"), 2, kNoOutput, kStatusQueries, kPipe},
     // Every query that can refuse the run comes before the output is
     // created: one that fails once it exists is a read error, never an
@@ -168,6 +199,9 @@ Launch TracedLaunch(const std::string& where, const InjectedCallRow& row,
   }
   if (row.console == Console::kAppendedToTheInput) {
     launch.console_file = Redirection{where + "/in.txt", /*append=*/true};
+  }
+  if (row.console == Console::kAppendedToSoTxt) {
+    launch.console_file = Redirection{where + "/so.txt", /*append=*/true};
   }
   launch.wrapper = TracedBy(trace);
   for (const std::string& path : row.paths) {
@@ -276,6 +310,118 @@ TEST_P(InjectedCallTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
 
 INSTANTIATE_TEST_SUITE_P(InjectedCalls, InjectedCallTest,
                          RowsOf(kInjectedCallRows), RowTitle());
+
+// The status queries of a run, counted in its trace from the first look at
+// its standard streams on (the loader's before it are not the tool's).
+// Where standard output holds no content (a pipe, a terminal) a run asks
+// nothing of it after that first look, and nothing by name; where it is a
+// regular file, the run's names are asked before the banner and standard
+// output once more after it. The rest: standard error's first look, the
+// input's status at its open, an old output's at its own, and the input's
+// size after its first block and at its end. Every query that is compared
+// is statx, on every processor; on a local file system it costs no more
+// than the fstat it replaces.
+enum class StandardOutput { kAPipe, kATerminal, kARegularFile };
+
+struct StatusCountRow {
+  std::string title;
+  StandardOutput console;
+  bool old_output;
+  int of_standard_output;  // statx of descriptor 1
+  int by_name;             // statx of a name
+  int in_all;              // status queries of any name, on any file
+};
+
+// clang-format off
+const StatusCountRow kStatusCountRows[] = {
+    // title, standard output, old output; statx of it, by name; in all
+    {"ConsoleAPipe", StandardOutput::kAPipe, false, 1, 0, 5},
+    {"ConsoleAPipeOldOutput", StandardOutput::kAPipe, true, 1, 0, 6},
+    {"ConsoleATerminal", StandardOutput::kATerminal, false, 1, 0, 5},
+    {"ConsoleARegularFile", StandardOutput::kARegularFile, false, 2, 2, 8},
+    {"ConsoleARegularFileOldOutput", StandardOutput::kARegularFile, true, 2, 2,
+     9},
+};
+// clang-format on
+
+// A terminal for standard output: the far end of a new pseudo-terminal,
+// whose near end is held (and read by no one) until the row ends.
+class Terminal {
+ public:
+  Terminal() : near_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (near_ >= 0 && grantpt(near_) == 0 && unlockpt(near_) == 0) {
+      const char* const name = ptsname(near_);
+      if (name != nullptr) far_ = name;
+    }
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() {
+    if (near_ >= 0) close(near_);
+  }
+  // The terminal's path; empty when none could be made.
+  const std::string& far_end() const { return far_; }
+
+ private:
+  int near_;
+  std::string far_;
+};
+
+bool IsStatusQuery(const std::string& name) {
+  static const Words kNames = {"stat",       "lstat",     "fstat",
+                               "stat64",     "lstat64",   "fstat64",
+                               "newfstatat", "fstatat64", "statx"};
+  return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
+}
+
+class StatusCountTest : public FaultTable<StatusCountRow> {
+ protected:
+  StatusCountTest()
+      : FaultTable(NativeOnly("the tool's own calls, to which an emulator or "
+                              "the sanitizers' run-time add theirs")) {}
+};
+
+TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
+  if (!StraceCanInject()) GTEST_SKIP() << "strace is missing";
+  if (row.old_output) WriteFileBytes(dir / "out.txt", "an old output");
+  Launch launch{{"in.txt", "out.txt"}, dir.path()};
+  const Terminal terminal;
+  switch (row.console) {
+    case StandardOutput::kAPipe:
+      launch.console = ConsoleMode::kBrokenPipe;
+      break;
+    case StandardOutput::kATerminal:
+      ASSERT_FALSE(terminal.far_end().empty()) << "no pseudo-terminal";
+      launch.console_file = Redirection{terminal.far_end(), true};
+      break;
+    case StandardOutput::kARegularFile:
+      break;  // the harness's file
+  }
+  launch.wrapper = TracedBy(dir / "trace");
+  launch.wrapper.insert(launch.wrapper.end(), {"-e", "trace=%%stat,/^fcntl"});
+  const Outcome outcome = RunTrovel(launch);
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
+
+  int of_standard_output = 0;
+  int by_name = 0;
+  int in_all = 0;
+  bool streams_looked_at = false;
+  for (const TracedCall& call : ParseTrace(ReadFileBytes(dir / "trace"))) {
+    // fcntl, or fcntl64 on 32-bit processors.
+    streams_looked_at = streams_looked_at || call.name.rfind("fcntl", 0) == 0;
+    if (!streams_looked_at || !IsStatusQuery(call.name)) continue;
+    ++in_all;
+    if (call.name != "statx") continue;
+    if (call.first_argument == "1") ++of_standard_output;
+    if (call.first_argument == "AT_FDCWD") ++by_name;
+  }
+  EXPECT_EQ(of_standard_output, row.of_standard_output);
+  EXPECT_EQ(by_name, row.by_name);
+  EXPECT_EQ(in_all, row.in_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusCalls, StatusCountTest, RowsOf(kStatusCountRows),
+                         RowTitle());
 
 }  // namespace
 }  // namespace trovel::testing

@@ -1,7 +1,8 @@
 // An output that is the input under another name is refused before it is
 // emptied: the same text, links, other paths to one file, a FIFO or a
 // device named twice, and on a mount that numbers files by path, a link or
-// another letter case too.
+// another letter case too, also where the mount keeps attributes and the
+// input's name shows them older than the output's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -55,6 +56,31 @@ const SameFileCase kSameFileCases[] = {
      true,
      kFuseMount,
      Mount::kPathNumberedIgnoringCase},
+    // As `stat x.001; printf 'more\r\n' >> hard.txt; trovel x.001
+    // hard.txt`: the names looked at, then the file changed through the
+    // output's name, so that the input's shows its attributes older.
+    {"HardLinkOnAMountKeepingAttributes",
+     {"x.001", "hard.txt"},
+     true,
+     kFuseMount,
+     Mount::kPathNumberedKeepingAttributes},
+    {"HardLinkOnAMountKeepingAttributesLong",
+     {"x.001", "hard.txt"},
+     true,
+     kFuseMount,
+     Mount::kPathNumberedKeepingAttributesLong},
+    {"OtherLetterCaseOnAMountIgnoringCaseKeepingAttributes",
+     {"x.001", "X.001"},
+     true,
+     kFuseMount,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributes},
+    {"OtherLetterCaseOnAMountIgnoringCaseKeepingAttributesLong",
+     {"x.001", "X.001"},
+     true,
+     kFuseMount,
+     Mount::kPathNumberedIgnoringCaseKeepingAttributesLong},
+    // The same through sshfs, from an sshd on 127.0.0.1.
+    {"HardLinkOnSshfs", {"x.001", "hard.txt"}, true, kFuseMount, Mount::kSshfs},
 };
 
 // A name of the run as a path: the scratch directory's files by their
@@ -77,6 +103,10 @@ TEST_P(SameFileTest, IsRefusedAsError3WithTheInputUnchanged) {
   ASSERT_TRUE(fifo.OpenAhead());
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
+  if (KeepsAttributes(row.mount)) {
+    LookAt(place.path(), words);
+    ChangeThrough(place.path() + "/" + words.back());
+  }
 
   // The first word names the input, the last the output; /BACK only ever
   // stands between them. The files are watched beneath any mount, where

@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(UsageRequests, UsageScreenTest, RowsOf(kUsageRows),
                          RowTitle());
 
 // --help, -h and --version, as the exact first word: the banner, the usage
-// text and the batch modes, or the banner alone, and exit code 0. Later
-// words are ignored, even one that names a file to convert or holds a '?'.
+// text and the batch modes, or the banner alone, and exit code 0. Later words
+// are ignored, even one that names a file to convert or holds a '?'.
 struct InfoRow {
   std::string title;
   Words words;

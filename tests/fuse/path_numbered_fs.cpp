@@ -5,7 +5,14 @@
 // beneath. With --ignore-case a name also finds its file in another case,
 // as a share of a Windows machine does.
 //
-//   trovel_test_fs [--ignore-case] SOURCE MOUNTPOINT
+// By default the kernel keeps no attribute or name: each query reaches
+// the file system. With --keep-attributes it keeps them as libfuse's own
+// defaults have it (names and attributes for a second, per path), with
+// --keep-attributes=SECONDS for that long: then one name of a file can
+// show its attributes older than another, as on sshfs and share mounts.
+//
+//   trovel_test_fs [--ignore-case] [--keep-attributes[=SECONDS]]
+//                  SOURCE MOUNTPOINT
 //
 // Runs in the foreground, single-threaded, until it is unmounted or gets
 // SIGTERM (libfuse then unmounts it).
@@ -22,6 +29,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -31,6 +39,11 @@ namespace {
 
 std::string source_root;
 bool ignore_case = false;
+
+// How the kernel keeps what it was told.
+enum class Keeping { kNothing, kLibfuseDefaults, kSeconds };
+Keeping keeping = Keeping::kNothing;
+double keeping_seconds = 0;
 
 // The entry of `directory` whose name is `name` in another letter case;
 // `name` itself when there is none.
@@ -171,13 +184,18 @@ int Release(const char* /*path*/, fuse_file_info* file) {
   return 0;
 }
 
-// No attribute or name is kept in the kernel's cache: each query sees the
-// files beneath as they are now.
+// Unless told to keep them, no attribute or name is kept in the kernel's
+// cache: each query sees the files beneath as they are now.
 void* Init(fuse_conn_info* /*connection*/, fuse_config* config) {
   config->use_ino = 0;
-  config->entry_timeout = 0;
-  config->attr_timeout = 0;
-  config->negative_timeout = 0;
+  if (keeping == Keeping::kNothing) {
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+  } else if (keeping == Keeping::kSeconds) {
+    config->entry_timeout = keeping_seconds;
+    config->attr_timeout = keeping_seconds;
+  }
   return nullptr;
 }
 
@@ -207,6 +225,26 @@ fuse_operations Operations() {
   return operations;
 }
 
+// --keep-attributes, or --keep-attributes=SECONDS with more than 0
+// seconds; false for any other word.
+bool ReadKeepingOption(const char* word) {
+  constexpr char kOption[] = "--keep-attributes";
+  constexpr std::size_t kLength = sizeof kOption - 1;
+  if (std::strncmp(word, kOption, kLength) != 0) return false;
+  if (word[kLength] == '\0') {
+    keeping = Keeping::kLibfuseDefaults;
+    return true;
+  }
+  if (word[kLength] != '=') return false;
+  const char* const number = word + kLength + 1;
+  char* end = nullptr;
+  const double seconds = std::strtod(number, &end);
+  if (end == number || *end != '\0' || !(seconds > 0)) return false;
+  keeping = Keeping::kSeconds;
+  keeping_seconds = seconds;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,8 +253,11 @@ int main(int argc, char** argv) {
     ignore_case = true;
     ++next;
   }
+  if (next < argc && ReadKeepingOption(argv[next])) ++next;
   if (argc - next != 2) {
-    (void)std::fprintf(stderr, "usage: %s [--ignore-case] SOURCE MOUNTPOINT\n",
+    (void)std::fprintf(stderr,
+                       "usage: %s [--ignore-case] "
+                       "[--keep-attributes[=SECONDS]] SOURCE MOUNTPOINT\n",
                        argv[0]);
     return 2;
   }

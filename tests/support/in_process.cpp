@@ -11,8 +11,9 @@
 namespace trovel::testing {
 namespace {
 
-void SendConsoleTo(const std::string& path) {
-  const int console = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+void SendConsoleTo(const std::string& path, bool appended) {
+  const int console = open(
+      path.c_str(), O_WRONLY | O_CREAT | (appended ? O_APPEND : O_TRUNC), 0600);
   if (console < 0 || dup2(console, STDOUT_FILENO) < 0) {
     _exit(kInProcessSetUpFailed);
   }
@@ -26,7 +27,9 @@ void CloseStreams(const std::vector<int>& streams) {
 }  // namespace
 
 void RunToolInThisProcess(const InProcessRun& run) {
-  if (!run.console_file.empty()) SendConsoleTo(run.console_file);
+  if (!run.console_file.empty()) {
+    SendConsoleTo(run.console_file, run.console_appended);
+  }
   if (run.error_stream >= 0 && dup2(run.error_stream, STDERR_FILENO) < 0) {
     _exit(kInProcessSetUpFailed);
   }

@@ -18,9 +18,10 @@ namespace trovel::testing {
 struct InProcessRun {
   std::string working_directory;
   std::vector<const char*> words;  // the command line after the program name
-  // Standard output into this file, emptied first as a shell's `>` does;
-  // empty: the test process's own.
+  // Standard output into this file, emptied first as a shell's `>` does,
+  // or appended to as `>>` does; empty: the test process's own.
   std::string console_file;
+  bool console_appended = false;
   // A descriptor put in place of standard error (see ErrorStreamPipe);
   // -1: the test process's own, which a death test captures in a file.
   int error_stream = -1;

@@ -7,9 +7,12 @@
 // never "the third fstat". A run ends the process, so each row is a death
 // test that starts the tool in its child as main() does, with standard
 // output in a file; the files it leaves are then checked against the run
-// invariant.
+// invariant. The fakes watch how a run ends as well: every write, truncate
+// and lock names the output's open descriptor, and a refused run writes
+// and empties nothing at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/system_calls.h"
@@ -48,8 +52,11 @@ constexpr char kOutputName[] = "out.txt";
 // in an in-place run also the copy beside the input and their directory.
 enum class Role { kInput, kOutput, kNeither, kAny, kCopy, kDirectory };
 // The calls of the system-call table that can fail. kStatus asks an open
-// file, kStatusByName a name; kMoveAbove moves a descriptor above 2; kLock
-// locks the output; kFileSystem asks which file system an open file is on.
+// file, kStatusByName a name, as plain stat(2) does (the size of the input,
+// and where statx is refused); kFreshStatus and kFreshStatusByName ask them
+// of the file system itself (statx, for every status that is compared);
+// kMoveAbove moves a descriptor above 2; kLock locks the output;
+// kFileSystem asks which file system an open file is on.
 enum class Call {
   kOpen,
   kRead,
@@ -62,6 +69,8 @@ enum class Call {
   kAllocate,
   kLock,
   kFileSystem,
+  kFreshStatus,
+  kFreshStatusByName,
   kOwner,
   kMode,
   kTimes,
@@ -99,12 +108,16 @@ constexpr Moment AfterBlocks(int n) { return {Moment::kAfterBlocks, n}; }
 // What the struck call does instead.
 struct Effect {
   enum Kind {
-    kFail,             // nothing done; -1 (nullptr) with `value` as errno
-    kFailAfterDoing,   // done, then reported failed with `value` as errno
-    kStoreAtMost,      // a read or write of at most `value` bytes
-    kStoreNothing,     // a write that stores nothing and reports no error
-    kReportAtMost,     // a status whose size is at most `value`
-    kReportMore,       // a status whose size is `value` more than it is
+    kFail,            // nothing done; -1 (nullptr) with `value` as errno
+    kFailAfterDoing,  // done, then reported failed with `value` as errno
+    kStoreAtMost,     // a read or write of at most `value` bytes
+    kStoreNothing,    // a write that stores nothing and reports no error
+    kReportAtMost,    // a status whose size is at most `value`
+    kReportMore,      // a status whose size is `value` more than it is
+    // As on a FUSE mount that numbers files by path: a status with an
+    // inode number of its own, and a file system query that answers FUSE.
+    kNumberedByPath,
+    kAnswerFuse,
     kReportOtherFile,  // a status of another file (another inode)
     kPretend,          // reports success and does nothing
     kSignalFirst,      // the signal `value` comes, then the call is made
@@ -124,6 +137,8 @@ constexpr Effect ReportAtMost(long bytes) {
   return {Effect::kReportAtMost, bytes};
 }
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
+constexpr Effect kNumberedByPath{Effect::kNumberedByPath};
+constexpr Effect kAnswerFuse{Effect::kAnswerFuse};
 constexpr Effect kReportOtherFile{Effect::kReportOtherFile};
 constexpr Effect kPretend{Effect::kPretend};
 constexpr Effect SignalFirst(int signal) {
@@ -140,15 +155,30 @@ struct Fault {
 
 // Where the run's end shows: on standard output after the banner, or, for
 // a run refused before its banner, nothing there and the error line on
-// standard error.
-enum class Shown { kAfterTheBanner, kRefusedBeforeTheBanner };
+// standard error; or, for a run refused once its banner and progress line
+// are out, those on standard output and the error line on standard error.
+enum class Shown {
+  kAfterTheBanner,
+  kRefusedBeforeTheBanner,
+  kRefusedAfterTheBanner
+};
 constexpr Shown kAfterTheBanner = Shown::kAfterTheBanner;
 constexpr Shown kRefusedBeforeTheBanner = Shown::kRefusedBeforeTheBanner;
+constexpr Shown kRefusedAfterTheBanner = Shown::kRefusedAfterTheBanner;
 
 // How the process starts. With standard input closed and nothing to fill
 // it, the input is opened as descriptor 0 and moved above the standard
 // streams: its faults must follow it.
 enum class Start { kAsTheTool, kStandardInputClosed };
+
+// Where standard output goes: a file of its own beside the run's
+// directory, emptied first as a shell's `>` does, or appended to (`>>`)
+// the input or the old output itself.
+enum class ConsoleOn { kItsOwnFile, kTheInput, kTheOldOutput };
+
+// What the output's name holds before the run, where a file is there: a
+// file of other content, or the input itself under a hard link.
+enum class OldOutput { kOtherContent, kTheInputLinked };
 
 struct FaultRow {
   const char* title;
@@ -159,6 +189,8 @@ struct FaultRow {
   OutputHolds output;
   Shown shown = kAfterTheBanner;
   Start start = Start::kAsTheTool;
+  ConsoleOn console = ConsoleOn::kItsOwnFile;
+  OldOutput old_output_is = OldOutput::kOtherContent;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.title; }
@@ -173,24 +205,61 @@ const FaultRow kFaultRows[] = {
      {{Role::kAny, Call::kAllocate, kAlways, Fail(ENOMEM)}},
      1, kAnyOutput},
     {"InputStatusUnknown", 70000, false,
-     {{Role::kInput, Call::kStatus, kAlways, Fail(EIO)}},
+     {{Role::kInput, Call::kFreshStatus, kAlways, Fail(EIO)}},
      2, kNoOutput},
     // A new output is made with O_EXCL: being new, it is neither the input
     // nor the console, so its status is never asked for and a failing
     // query changes nothing. Were it opened as a file that was there, the
     // query would refuse it and leave it behind, empty.
     {"NewOutputStatusUnknown", 70000, false,
-     {{Role::kOutput, Call::kStatus, kAlways, Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatus, kAlways, Fail(EIO)}},
      0, Bytes(70000)},
     // Standard output is a file, so before the banner the run asks which
     // files its names are. A name whose status cannot be read may be the
     // console: the run is refused before it prints or creates anything.
     {"InputStatusByNameUnknownWhileConsoleIsAFile", 70000, false,
-     {{Role::kInput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kNoOutput, kRefusedBeforeTheBanner},
     {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
-     {{Role::kOutput, Call::kStatusByName, kAlways, Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kAnyOutput, kRefusedBeforeTheBanner},
+    // The console is a run's file whose name does not resolve when the
+    // names are compared (it was renamed in between, or the query lied):
+    // the banner lands in that file, and the open files, compared with the
+    // console as it is then, refuse the run before the output is created
+    // (the console on the input) or emptied (on the old output).
+    {"ConsoleIsTheInputWhoseNameDidNotResolve", 70000, false,
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)}},
+     3, kNoOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    {"ConsoleIsTheOldOutputWhoseNameDidNotResolve", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)}},
+     3, kAnyOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
+    // The same on a mount that numbers files by path, where the open
+    // output and the console agree in their attributes alone: the console
+    // as it is once the banner is in it, not as the run found it.
+    {"ConsoleIsTheOldOutputWhoseNameDidNotResolveOnAPathNumberingMount",
+     70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(ENOENT)},
+      {Role::kOutput, Call::kFreshStatus, kAlways, kNumberedByPath},
+      {Role::kAny, Call::kFileSystem, kAlways, kAnswerFuse}},
+     3, kAnyOutput, kRefusedAfterTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
+    // statx refused as such (an old kernel, a sandbox's filter): the plain
+    // status stands in, retried when a signal interrupts it, and the rule
+    // is the same: a hard link of the input as the output is refused.
+    {"FreshStatusNotImplemented", 70000, true,
+     {{Role::kAny, Call::kFreshStatus, kAlways, Fail(ENOSYS)},
+      {Role::kAny, Call::kFreshStatusByName, kAlways, Fail(ENOSYS)},
+      {Role::kAny, Call::kStatus, OnCall(1), Fail(EINTR)},
+      {Role::kAny, Call::kStatusByName, OnCall(1), Fail(EINTR)}},
+     0, Bytes(70000)},
+    {"FreshStatusRefusedBySandboxOutputIsTheInput", 70000, true,
+     {{Role::kAny, Call::kFreshStatus, kAlways, Fail(EPERM)},
+      {Role::kAny, Call::kFreshStatusByName, kAlways, Fail(EPERM)}},
+     3, kAnyOutput, kAfterTheBanner, Start::kAsTheTool, ConsoleOn::kItsOwnFile,
+     OldOutput::kTheInputLinked},
     {"NoRoomForTheOutput", 70000, false,
      {{Role::kOutput, Call::kOpen, kAlways, Fail(ENOSPC)}},
      3, kNoOutput},
@@ -198,7 +267,7 @@ const FaultRow kFaultRows[] = {
     // input cannot be told from the input, so it is taken to be the input.
     // Only that first query fails: no later one may be what refuses.
     {"OutputCannotBeCompared", 70000, true,
-     {{Role::kOutput, Call::kStatus, OnCall(1), Fail(EIO)}},
+     {{Role::kOutput, Call::kFreshStatus, OnCall(1), Fail(EIO)}},
      3, kAnyOutput},
     {"OutputCannotBeEmptied", 70000, true,
      {{Role::kOutput, Call::kTruncate, kAlways, Fail(EIO)}},
@@ -209,7 +278,9 @@ const FaultRow kFaultRows[] = {
       {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)},
-      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)}},
+      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatus, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)}},
      0, Bytes(100000)},
     // Another run of the tool holds the output's lock: that run's output
     // is left as it is.
@@ -285,6 +356,8 @@ const FaultRow kFaultRows[] = {
 // only, so every run starts from here.
 struct FakeState {
   const std::vector<Fault>* faults = nullptr;
+  bool refused = false;       // the row ends with 1, 2 or 3
+  bool in_place = false;      // an in-place run: it writes a copy
   std::map<int, Role> roles;  // of the open descriptors
   std::map<std::pair<Role, Call>, int> calls_made;
   int blocks_read = 0;  // reads of the input that brought bytes
@@ -295,6 +368,12 @@ FakeState fake;
 // A run that kept writing what stores nothing would never end; it is
 // stopped with a code of its own.
 constexpr int kLooped = 99;
+
+// A call that writes to, empties or locks a file acted on the wrong one,
+// or in a run that must not change any: the run is stopped at once with a
+// code of its own, and the line that says why goes to standard error,
+// which the row then shows.
+constexpr int kActedAmiss = 98;
 
 const SystemCalls& Real() { return RealSystemCalls(); }
 
@@ -359,6 +438,35 @@ bool Is(const Effect* effect, Effect::Kind kind) {
   return effect != nullptr && effect->kind == kind;
 }
 
+// Checks a call, named `call`, that is about to write to or empty
+// (`changes_the_file`) or lock descriptor `fd`. Its descriptor must be the
+// one the output's open gave, and still open: a refusal that went on as if
+// the output were opened acts on a stale or never-opened descriptor, such
+// as 0, which may be a file of the caller's (`0<> file`). And a run that
+// ends refused (exit 1 to 3) writes and empties nothing: only its lock may
+// reach the system.
+// The file a call that writes or locks must name: the output of a classic
+// run; in an in-place run the copy, which is written, or the input, which
+// is locked.
+Role RoleActedOn(const char* call) {
+  if (!fake.in_place) return Role::kOutput;
+  return std::string_view(call) == "flock" ? Role::kInput : Role::kCopy;
+}
+
+void ExpectActOnTheOpenOutput(int fd, const char* call, bool changes_the_file) {
+  const char* breach = nullptr;
+  if (RoleOf(fd) != RoleActedOn(call)) {
+    breach = " on a descriptor that no open gave the output\n";
+  } else if (fake.refused && changes_the_file) {
+    breach = " on the output of a run that is refused\n";
+  }
+  if (breach == nullptr) return;
+  const std::string line =
+      std::string(call) + "(" + std::to_string(fd) + ")" + breach;
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  _exit(kActedAmiss);
+}
+
 int FailWith(long error) {
   errno = static_cast<int>(error);
   return -1;
@@ -390,6 +498,7 @@ ssize_t FakeRead(int fd, void* block, std::size_t count) {
 ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
   const Effect* effect = Strike(RoleOf(fd), Call::kWrite);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "write", true);
   if (Is(effect, Effect::kStoreNothing)) {
     if (++fake.writes_storing_nothing > 100) _exit(kLooped);
     return 0;
@@ -400,34 +509,50 @@ ssize_t FakeWrite(int fd, const void* block, std::size_t count) {
   return Real().write(fd, block, count);
 }
 
-// A status, of an open file or of a name, as the struck call reports it.
-template <typename Query>
-int Status(const Effect* effect, struct stat* status, Query query) {
+// A status, of an open file or of a name, plain or fresh, as the struck
+// call reports it: `size` is the status's own field of the size.
+template <typename Size, typename Query>
+int Status(const Effect* effect, Size* size, Query query) {
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int result = query();
   if (Is(effect, Effect::kReportAtMost)) {
-    status->st_size = std::min<off_t>(status->st_size, effect->value);
+    *size = std::min<Size>(*size, static_cast<Size>(effect->value));
   } else if (Is(effect, Effect::kReportMore)) {
-    status->st_size += effect->value;
-  } else if (Is(effect, Effect::kReportOtherFile)) {
-    ++status->st_ino;
+    *size += static_cast<Size>(effect->value);
   }
   return result;
 }
 
 int FakeStatus(int fd, struct stat* status) {
-  return Status(Strike(RoleOf(fd), Call::kStatus), status,
+  return Status(Strike(RoleOf(fd), Call::kStatus), &status->st_size,
                 [&] { return Real().fstat(fd, status); });
 }
 
 int FakeStatusByName(const char* path, struct stat* status) {
-  return Status(Strike(RoleOfName(path), Call::kStatusByName), status,
+  return Status(Strike(RoleOfName(path), Call::kStatusByName), &status->st_size,
                 [&] { return Real().stat(path, status); });
+}
+
+// statx: of the open file `dirfd` when asked with AT_EMPTY_PATH and an
+// empty name, else of the name.
+int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
+                    struct statx* status) {
+  const bool of_open_file = (flags & AT_EMPTY_PATH) != 0 && *path == '\0';
+  const Effect* effect =
+      of_open_file ? Strike(RoleOf(dirfd), Call::kFreshStatus)
+                   : Strike(RoleOfName(path), Call::kFreshStatusByName);
+  const int result = Status(effect, &status->stx_size, [&] {
+    return Real().statx(dirfd, path, flags, mask, status);
+  });
+  constexpr std::uint64_t kAnotherPath = std::uint64_t{1} << 40;
+  if (Is(effect, Effect::kNumberedByPath)) status->stx_ino += kAnotherPath;
+  return result;
 }
 
 int FakeTruncate(int fd, off_t length) {
   const Effect* effect = Strike(RoleOf(fd), Call::kTruncate);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "ftruncate", true);
   return Real().ftruncate(fd, length);
 }
 
@@ -442,13 +567,16 @@ int FakeClose(int fd) {
 int FakeLock(int fd, int operation) {
   const Effect* effect = Strike(RoleOf(fd), Call::kLock);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  ExpectActOnTheOpenOutput(fd, "flock", false);
   return Real().flock(fd, operation);
 }
 
 int FakeFileSystemStatus(int fd, struct statfs* file_system) {
   const Effect* effect = Strike(RoleOf(fd), Call::kFileSystem);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
-  return Real().fstatfs(fd, file_system);
+  const int result = Real().fstatfs(fd, file_system);
+  if (Is(effect, Effect::kAnswerFuse)) file_system->f_type = FUSE_SUPER_MAGIC;
+  return result;
 }
 
 int FakeOpenAt(int directory, const char* path, int flags, mode_t mode) {
@@ -464,8 +592,12 @@ int FakeOpenAt(int directory, const char* path, int flags, mode_t mode) {
 
 int FakeStatusAt(int directory, const char* path, struct stat* status,
                  int flags) {
-  return Status(Strike(RoleOfName(path), Call::kStatusByName), status,
-                [&] { return Real().fstatat(directory, path, status, flags); });
+  const Effect* effect = Strike(RoleOfName(path), Call::kStatusByName);
+  const int result = Status(effect, &status->st_size, [&] {
+    return Real().fstatat(directory, path, status, flags);
+  });
+  if (Is(effect, Effect::kReportOtherFile)) ++status->st_ino;
+  return result;
 }
 
 // A call on an open file that either fails as its fault says or is made.
@@ -566,19 +698,31 @@ constexpr SystemCalls kFakeSystemCalls = {
     FakeStatus,         FakeTruncate,     FakeClose,
     FakeAllocate,       FakeRelease,      FakeStatusByName,
     FakeDuplicateAbove, FakeLock,         FakeFileSystemStatus,
-    FakeOpenAt,         FakeStatusAt,     FakeOwner,
-    FakeMode,           FakeTimes,        FakeFlush,
-    FakeRename,         FakeRemove,       FakeListAttributes,
-    FakeReadAttribute,  FakeSetAttribute, FakeRemoveAttribute,
-    FakeSeek,
+    FakeFreshStatus,    FakeOpenAt,       FakeStatusAt,
+    FakeOwner,          FakeMode,         FakeTimes,
+    FakeFlush,          FakeRename,       FakeRemove,
+    FakeListAttributes, FakeReadAttribute, FakeSetAttribute,
+    FakeRemoveAttribute, FakeSeek,
 };
 
-void PlantFakes(const std::vector<Fault>& faults) {
-  fake.faults = &faults;
+bool IsRefusal(int code) { return code >= 1 && code <= 3; }
+
+void PlantFakes(const FaultRow& row) {
+  fake.faults = &row.faults;
+  fake.refused = IsRefusal(row.code);
   ActiveSystemCalls() = kFakeSystemCalls;
 }
 
-// The run's files sit in run/; the console goes to a file beside it.
+// An in-place run may refuse a file after its copy is written: only the
+// descriptors acted on are watched.
+void PlantInPlaceFakes(const std::vector<Fault>& faults) {
+  fake.faults = &faults;
+  fake.in_place = true;
+  ActiveSystemCalls() = kFakeSystemCalls;
+}
+
+// The run's files sit in run/; the console goes to a file beside it, or
+// into one of them.
 class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
  protected:
   void SetUp() override {
@@ -589,7 +733,17 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
   std::string RunDirectory() const { return root_ / "run"; }
   std::string Input() const { return RunDirectory() + "/" + kInputName; }
   std::string Output() const { return RunDirectory() + "/" + kOutputName; }
-  std::string Console() const { return root_ / "console"; }
+  std::string ConsoleFile(const FaultRow& row) const {
+    switch (row.console) {
+      case ConsoleOn::kTheInput:
+        return Input();
+      case ConsoleOn::kTheOldOutput:
+        return Output();
+      case ConsoleOn::kItsOwnFile:
+        break;
+    }
+    return root_ / "console";
+  }
 
   // In the death test's child: the tool started as main() starts it, with
   // its console in a file, and the fakes planted just before the run.
@@ -597,12 +751,13 @@ class ConvertFileFaultTest : public ::testing::TestWithParam<FaultRow> {
     testing::InProcessRun run;
     run.working_directory = RunDirectory();
     run.words = {kInputName, kOutputName};
-    run.console_file = Console();
+    run.console_file = ConsoleFile(row);
+    run.console_appended = row.console != ConsoleOn::kItsOwnFile;
     run.error_stream = errors_.writer();
     if (row.start == Start::kStandardInputClosed) {
       run.closed_streams = {STDIN_FILENO};
     }
-    run.before_run = [&row] { PlantFakes(row.faults); };
+    run.before_run = [&row] { PlantFakes(row); };
     testing::RunToolInThisProcess(run);
   }
 
@@ -615,27 +770,64 @@ std::string ErrorStreamText(const FaultRow& row) {
   return row.shown == kAfterTheBanner ? "" : testing::ErrorLine(row.code);
 }
 
+// A file of the run that the console was appended to, without what the
+// run printed there; as it is where it does not end in that.
+std::string WithoutThePrinted(const std::string& file,
+                              const std::string& printed) {
+  const bool ends_in_it =
+      file.size() >= printed.size() &&
+      file.compare(file.size() - printed.size(), printed.size(), printed) == 0;
+  return ends_in_it ? file.substr(0, file.size() - printed.size()) : file;
+}
+
 TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
   const FaultRow& row = GetParam();
   testing::WriteFileBytes(Input(), testing::PatternBytes(row.input_size));
-  if (row.old_output) {
+  if (row.old_output && row.old_output_is == OldOutput::kTheInputLinked) {
+    ASSERT_EQ(link(Input().c_str(), Output().c_str()), 0);
+  } else if (row.old_output) {
     testing::WriteFileBytes(Output(), "an old output of other content");
   }
+  const std::string console_file = ConsoleFile(row);
+  const std::string console_before = row.console == ConsoleOn::kItsOwnFile
+                                         ? ""
+                                         : testing::ReadFileBytes(console_file);
 
   const testing::Observer observer({RunDirectory(), Input(), Output()});
   // Standard error is read from its pipe below, not from the death test.
   EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
   EXPECT_EQ(errors_.ReadAfterRun(), ErrorStreamText(row));
   if (HasFailure()) return;  // the files say nothing about another end
+  // What the run printed: what the console's file gained, which must have
+  // kept all it held.
+  const std::string console_after = testing::ReadFileBytes(console_file);
+  ASSERT_TRUE(testing::IsPrefix(console_before, console_after))
+      << "the console's file lost what it held";
+  const std::string printed = console_after.substr(console_before.size());
   testing::RunEnd end;
   end.exit_code = row.code;
-  const std::string console = testing::ReadFileBytes(Console());
-  if (row.shown == kAfterTheBanner) {
-    end.screen = testing::AfterBanner(console);
-  } else {
-    EXPECT_EQ(console, "") << "printed before the refusal";
+  switch (row.shown) {
+    case kAfterTheBanner:
+      end.screen = testing::AfterBanner(printed);
+      break;
+    case kRefusedBeforeTheBanner:
+      EXPECT_EQ(printed, "") << "printed before the refusal";
+      break;
+    case kRefusedAfterTheBanner:
+      EXPECT_EQ(testing::AfterBanner(printed), testing::kProgressLine)
+          << "printed after the banner and the progress line";
+      break;
   }
-  const testing::RunEvidence run = observer.After(end);
+  testing::RunEvidence run = observer.After(end);
+  // The banner in a file of the run is what no check of the open files can
+  // undo: that file holds what it held and what was printed (above), and
+  // without the printed text it is held to the invariant as any other.
+  if (row.console == ConsoleOn::kTheInput && run.input_after) {
+    run.input_after = WithoutThePrinted(*run.input_after, printed);
+  }
+  if (row.console == ConsoleOn::kTheOldOutput && run.output_after) {
+    run.output_after = WithoutThePrinted(*run.output_after, printed);
+  }
 
   testing::ExpectRunInvariant(run);
   testing::ExpectOutputHolds(run, row.output);
@@ -784,7 +976,7 @@ class InPlaceFaultTest : public ::testing::TestWithParam<InPlaceFaultRow> {
     if (row.second_file) run.words.push_back("other.txt");
     run.console_file = root_ / "console";
     run.error_stream = errors_.writer();
-    run.before_run = [&row] { PlantFakes(row.faults); };
+    run.before_run = [&row] { PlantInPlaceFakes(row.faults); };
     testing::RunToolInThisProcess(run);
   }
 
