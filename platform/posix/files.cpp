@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/descriptors.h"
 #include "platform/posix/fresh_status.h"
 #include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
@@ -21,7 +22,9 @@
 namespace trovel::platform {
 namespace {
 
+using posix::AboveStandardStreams;
 using posix::ActiveSystemCalls;
+using posix::HeldByAnotherRun;
 using posix::IdentityFrom;
 using posix::RetryingOnSignal;
 
@@ -76,22 +79,6 @@ bool NameDoesNotResolve(int error) {
          error == ENAMETOOLONG || error == ELOOP;
 }
 
-// A standard stream that was closed at start and could be filled neither
-// with /dev/null nor with the root directory (process.cpp) leaves
-// descriptor 0, 1 or 2 free, and the next open would take it: a file of
-// the tool would then receive console text. Such a descriptor is moved
-// above 2.
-int AboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) {
-    return fd;
-  }
-  const int moved = ActiveSystemCalls().duplicate_above(fd, STDERR_FILENO + 1);
-  const int error = errno;
-  ActiveSystemCalls().close(fd);
-  errno = error;
-  return moved;
-}
-
 // Opens `name`, retrying the open that a signal interrupted, and moves the
 // descriptor above the standard streams.
 int OpenAboveStandardStreams(const char* name, int flags, mode_t mode) {
@@ -137,15 +124,6 @@ mode_t PermissionsOfACopy(const struct stat& input) {
   constexpr mode_t kOrdinaryPermissions = 0666;
   return S_ISREG(input.st_mode) ? (input.st_mode & 0777) | S_IWUSR
                                 : kOrdinaryPermissions;
-}
-
-// An exclusive lock, not waited for, that lasts until the process ends:
-// only another run holding one (EWOULDBLOCK) refuses. A file system that
-// cannot lock (ENOLCK, EOPNOTSUPP, EINVAL, ...) leaves the run as it was.
-bool HeldByAnotherRun(int fd) {
-  const int result = RetryingOnSignal(
-      [&] { return ActiveSystemCalls().flock(fd, LOCK_EX | LOCK_NB); });
-  return result != 0 && errno == EWOULDBLOCK;
 }
 
 WholeInputOpen WhyNotOpened(int error) {
