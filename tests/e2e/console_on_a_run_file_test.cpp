@@ -22,7 +22,7 @@ namespace {
 
 // Where the run's standard streams go. The console's file is a name in
 // the scratch directory (so.txt holds kOldConsole, link.txt is a hard link
-// to in.txt) or a path of the system.
+// to in.txt, so_link.txt one to so.txt) or a path of the system.
 struct Streams {
   const char* console;  // standard output, appended to (`>>`) or emptied
   bool append = true;   //   first (`>`, which the shell does before the run)
@@ -173,6 +173,18 @@ const ConsoleRow kConsoleRows[] = {
      {"in.txt", "out.txt"}, Appended("so.txt"), 0, "", "out.txt",
      Bytes(kInputSize), ConsoleGains::kTheScreen, kConsoleIdentity,
      Mount::kPathNumberedKeepingAttributesLong},
+    // The same through sshfs, from an sshd on 127.0.0.1, whose own cache
+    // answers for a name that was looked at, however the kernel asks: the
+    // names looked at, the file changed through the console's name.
+    {"InputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "out.txt"},
+     Appended("link.txt"), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
+    {"OutputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "so.txt"},
+     Emptied("so_link.txt"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
+    {"UnrelatedFileAsConsoleOnSshfs", {"in.txt", "out.txt"},
+     Appended("so.txt"), 0, "", "out.txt", Bytes(kInputSize),
+     ConsoleGains::kTheScreen, kConsoleIdentity, Mount::kSshfs},
 };
 // clang-format on
 
@@ -202,6 +214,7 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   WriteFileBytes(dir / "so.txt",
                  console_emptied && !keeping ? "" : kOldConsole);
   ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "so.txt").c_str(), (dir / "so_link.txt").c_str()), 0);
   WriteFileBytes(dir / "notadir", "a regular file");
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0777), 0);
   WriteFileBytes(dir / "locked/in.txt", OriginalInput());
@@ -212,7 +225,10 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
       row.streams.console[0] == '/' ? row.streams.console
                                     : place.path() + "/" + row.streams.console;
   if (keeping) {
-    LookAt(place.path(), row.words);
+    // The run's names and the console's, as `stat in.txt link.txt` would.
+    Words looked_at = row.words;
+    if (row.streams.console[0] != '/') looked_at.push_back(row.streams.console);
+    LookAt(place.path(), looked_at);
     ChangeThrough(console_file, console_emptied);
   }
   const std::optional<std::string> console_before =
