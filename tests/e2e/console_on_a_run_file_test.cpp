@@ -32,6 +32,11 @@ struct Streams {
     kAppendedAlone,  // `2>> console`, a descriptor of its own
   } errors = kToTheHarness;
   bool input_on_standard_input = false;  // `< in.txt`
+  // On a mount that keeps attributes: standard output opened before the
+  // file is changed through the input's name, as in `exec >> link.txt;
+  // echo x >> in.txt; trovel in.txt out.txt`, rather than changed through
+  // its own name before the run.
+  bool opened_before_the_change = false;
 };
 constexpr Streams Appended(const char* file) { return {file}; }
 constexpr Streams Emptied(const char* file) { return {file, false}; }
@@ -71,6 +76,10 @@ Streams WithErrors(Streams streams, Streams::Errors errors) {
 }
 Streams FromInput(Streams streams) {
   streams.input_on_standard_input = true;
+  return streams;
+}
+Streams OpenedBeforeTheChange(Streams streams) {
+  streams.opened_before_the_change = true;
   return streams;
 }
 
@@ -179,6 +188,12 @@ const ConsoleRow kConsoleRows[] = {
     {"InputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "out.txt"},
      Appended("link.txt"), 3, kRefusal, "out.txt", kNoOutput,
      ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
+    // sshfs answers for an open file from that cache too, until it opens
+    // the file again or the file is written through it.
+    {"InputIsTheConsoleByAHardLinkOpenedBeforeTheChangeOnSshfs",
+     {"in.txt", "out.txt"}, OpenedBeforeTheChange(Appended("link.txt")), 3,
+     kRefusal, "out.txt", kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kSshfs},
     {"OutputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "so.txt"},
      Emptied("so_link.txt"), 3, kRefusal, "so.txt", Bytes(0),
      ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
@@ -224,19 +239,34 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   const std::string console_file =
       row.streams.console[0] == '/' ? row.streams.console
                                     : place.path() + "/" + row.streams.console;
+  Descriptor early_console;
   if (keeping) {
     // The run's names and the console's, as `stat in.txt link.txt` would.
     Words looked_at = row.words;
     if (row.streams.console[0] != '/') looked_at.push_back(row.streams.console);
     LookAt(place.path(), looked_at);
-    ChangeThrough(console_file, console_emptied);
+    if (row.streams.opened_before_the_change) {
+      early_console = Descriptor(
+          open(console_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      ASSERT_GE(early_console.get(), 0) << console_file;
+      ChangeThrough(place.path() + "/" + row.words.front());
+    } else {
+      ChangeThrough(console_file, console_emptied);
+    }
   }
+  // Its bytes are read beneath the mount, where sshfs's cache cannot cut
+  // them short, unless the name is the mount's alone (another case).
+  const bool beneath =
+      row.streams.console[0] != '/' && FileExists(dir / row.streams.console);
+  const std::string console_read =
+      beneath ? dir / row.streams.console : console_file;
   const std::optional<std::string> console_before =
-      RegularFileBytes(console_file);
+      RegularFileBytes(console_read);
 
   Launch launch{row.words, place.path()};
   launch.unprivileged = row.unprivileged;
   launch.console_file = Redirection{console_file, row.streams.append};
+  launch.console_descriptor = early_console.get();
   launch.errors_on_console = row.streams.errors == Streams::kOnTheConsole;
   if (row.streams.errors == Streams::kAppendedAlone) {
     launch.errors_file = Redirection{console_file, true};
@@ -250,7 +280,7 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   const RunEvidence run =
       Observe({dir.path(), dir / "in.txt", dir / row.output}, [&] {
         outcome = RunTrovel(launch);
-        console_after = RegularFileBytes(console_file);
+        console_after = RegularFileBytes(console_read);
         RunEnd end = EndOf(outcome, /*console_captured=*/false);
         // The screen of a run that goes on is in the console's file.
         if (row.console_gains == ConsoleGains::kTheScreen && console_before &&

@@ -122,7 +122,9 @@ bool MakeEmptyDev() {
   MoveDescriptor(input, STDIN_FILENO);
 
   int console = -1;
-  if (launch.console_file) {
+  if (launch.console_descriptor >= 0) {
+    console = launch.console_descriptor;
+  } else if (launch.console_file) {
     console = OpenRedirection(*launch.console_file);
   } else if (launch.console == ConsoleMode::kCaptured) {
     console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
