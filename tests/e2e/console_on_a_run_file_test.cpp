@@ -37,6 +37,10 @@ struct Streams {
   // echo x >> in.txt; trovel in.txt out.txt`, rather than changed through
   // its own name before the run.
   bool opened_before_the_change = false;
+  // so.txt, and so its hard link, may be written but not read by the run
+  // (as nobody's, mode 0200), so that neither the console's file nor the
+  // output's name can be opened for reading.
+  bool so_txt_write_only = false;
 };
 constexpr Streams Appended(const char* file) { return {file}; }
 constexpr Streams Emptied(const char* file) { return {file, false}; }
@@ -69,6 +73,8 @@ constexpr Platform kConsoleIdentity =
     LinuxOnly("the identity of a redirected standard output");
 constexpr Platform kStatusByName =
     LinuxOnly("the failures of a POSIX status query by name, as another user");
+constexpr Platform kWriteOnlyFiles =
+    LinuxOnly("the identity of a redirected standard output, as another user");
 
 Streams WithErrors(Streams streams, Streams::Errors errors) {
   streams.errors = errors;
@@ -80,6 +86,10 @@ Streams FromInput(Streams streams) {
 }
 Streams OpenedBeforeTheChange(Streams streams) {
   streams.opened_before_the_change = true;
+  return streams;
+}
+Streams WriteOnly(Streams streams) {
+  streams.so_txt_write_only = true;
   return streams;
 }
 
@@ -130,6 +140,17 @@ const ConsoleRow kConsoleRows[] = {
     {"InputInAFolderWithoutSearchPermissionConsoleAFile",
      {"locked/in.txt", "out.txt"}, Appended("so.txt"), 2, "", "out.txt",
      kNoOutput, ConsoleGains::kTheScreen, kStatusByName, Mount::kNone,
+     /*unprivileged=*/true},
+    // A console, and an output, that the run may write but not read keep
+    // the statuses that need no open for reading: the same file is still
+    // refused, another one still converts.
+    {"OutputIsTheConsoleByAHardLinkBothWriteOnly", {"in.txt", "so.txt"},
+     WriteOnly(Appended("so_link.txt")), 3, kRefusal, "so.txt",
+     Bytes(kOldConsole.size()), ConsoleGains::kNothing, kWriteOnlyFiles,
+     Mount::kNone, /*unprivileged=*/true},
+    {"UnrelatedWriteOnlyFileAsConsole", {"in.txt", "out.txt"},
+     WriteOnly(Appended("so.txt")), 0, "", "out.txt", Bytes(kInputSize),
+     ConsoleGains::kTheScreen, kWriteOnlyFiles, Mount::kNone,
      /*unprivileged=*/true},
     // On a mount that numbers files by path, another name of the input or
     // of the output shows another inode number.
@@ -234,6 +255,12 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0777), 0);
   WriteFileBytes(dir / "locked/in.txt", OriginalInput());
   const SearchTakenAway locked(dir / "locked");
+  if (row.streams.so_txt_write_only) {
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown((dir / "so.txt").c_str(), kNobody, kNoGroup), 0);
+    }
+    ASSERT_EQ(chmod((dir / "so.txt").c_str(), 0200), 0);
+  }
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string console_file =

@@ -322,10 +322,12 @@ INSTANTIATE_TEST_SUITE_P(InjectedCalls, InjectedCallTest,
 // Where standard output holds no content (a pipe, a terminal) a run asks
 // nothing of it after that first look, and nothing by name; where it is a
 // regular file, the run's names are asked before the banner and standard
-// output once more after it, and a name that shows a regular file is
-// opened for reading a moment (and closed) for the status of its open
-// file, which a server with a cache of its own (sshfs) may give fresher
-// than the name's. The rest: standard error's first look, the
+// output once more after it. There a server with a cache of its own
+// (sshfs) may give a file's status fresh only as the file is opened: the
+// standard streams that are regular files are opened again through /proc
+// at that first look, and a name that shows a regular file is opened
+// before the banner, each for reading a moment (and closed), for the
+// status of the open file. The rest: standard error's first look, the
 // input's status at its open, an old output's at its own, and the input's
 // size after its first block and at its end. Every query that is compared
 // is statx, on every processor; on a local file system it costs no more
@@ -338,20 +340,24 @@ struct StatusCountRow {
   bool old_output;
   int of_standard_output;  // statx of descriptor 1
   int by_name;             // statx of a name
-  int opened_for_status;   // opens for reading (O_NONBLOCK), each closed
-  int in_all;              // status queries of any name, on any file
+  // Opens for reading a status alone (O_NONBLOCK), each closed: of the
+  // standard streams (through /proc), and of the run's names.
+  int streams_opened_again;
+  int names_opened;
+  int in_all;  // status queries of any name, on any file
 };
 
 // clang-format off
 const StatusCountRow kStatusCountRows[] = {
-    // title, standard output, old output; statx of it, by name; opened
-    // for a status; in all
-    {"ConsoleAPipe", StandardOutput::kAPipe, false, 1, 0, 0, 5},
-    {"ConsoleAPipeOldOutput", StandardOutput::kAPipe, true, 1, 0, 0, 6},
-    {"ConsoleATerminal", StandardOutput::kATerminal, false, 1, 0, 0, 5},
-    {"ConsoleARegularFile", StandardOutput::kARegularFile, false, 2, 2, 1, 9},
+    // title, standard output, old output; statx of it, by name; streams
+    // and names opened for a status; in all
+    {"ConsoleAPipe", StandardOutput::kAPipe, false, 1, 0, 0, 0, 5},
+    {"ConsoleAPipeOldOutput", StandardOutput::kAPipe, true, 1, 0, 0, 0, 6},
+    {"ConsoleATerminal", StandardOutput::kATerminal, false, 1, 0, 0, 0, 5},
+    {"ConsoleARegularFile", StandardOutput::kARegularFile, false, 2, 2, 2, 1,
+     11},
     {"ConsoleARegularFileOldOutput", StandardOutput::kARegularFile, true, 2, 2,
-     2, 11},
+     2, 2, 13},
 };
 // clang-format on
 
@@ -417,7 +423,8 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
   int of_standard_output = 0;
   int by_name = 0;
   int in_all = 0;
-  int opened_for_status = 0;
+  int streams_opened_again = 0;
+  int names_opened = 0;
   int closed = 0;
   Words open_for_status;  // their descriptors, until closed
   bool streams_looked_at = false;
@@ -427,7 +434,9 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
     if (!streams_looked_at) continue;
     if (call.name.rfind("open", 0) == 0 &&
         call.arguments.find("O_NONBLOCK") != std::string::npos) {
-      ++opened_for_status;
+      const bool stream =
+          call.arguments.find("\"/proc/self/fd/") != std::string::npos;
+      ++(stream ? streams_opened_again : names_opened);
       open_for_status.push_back(call.result);
     }
     const auto open = std::find(open_for_status.begin(), open_for_status.end(),
@@ -444,8 +453,10 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
   }
   EXPECT_EQ(of_standard_output, row.of_standard_output);
   EXPECT_EQ(by_name, row.by_name);
-  EXPECT_EQ(opened_for_status, row.opened_for_status);
-  EXPECT_EQ(closed, row.opened_for_status) << "a descriptor left open";
+  EXPECT_EQ(streams_opened_again, row.streams_opened_again);
+  EXPECT_EQ(names_opened, row.names_opened);
+  EXPECT_EQ(closed, streams_opened_again + names_opened)
+      << "a descriptor left open";
   EXPECT_EQ(in_all, row.in_all);
 }
 

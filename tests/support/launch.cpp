@@ -36,9 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot() { return geteuid() == 0; }
 

@@ -26,6 +26,10 @@ enum class ConsoleMode {
 
 using Words = std::vector<std::string>;
 
+// The user and group that an unprivileged launch runs as, when root.
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
 // Resource limits of the child: (RLIMIT_FSIZE, 40000) is `ulimit -f`, in
 // bytes.
 using Limits = std::vector<std::pair<int, unsigned long>>;
