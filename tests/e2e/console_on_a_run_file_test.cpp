@@ -256,9 +256,9 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   WriteFileBytes(dir / "locked/in.txt", OriginalInput());
   const SearchTakenAway locked(dir / "locked");
   if (row.streams.so_txt_write_only) {
-    if (geteuid() == 0) {
-      ASSERT_EQ(chown((dir / "so.txt").c_str(), kNobody, kNoGroup), 0);
-    }
+    // The test reads it back: as root, the run as nobody.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    ASSERT_EQ(chown((dir / "so.txt").c_str(), kNobody, kNoGroup), 0);
     ASSERT_EQ(chmod((dir / "so.txt").c_str(), 0200), 0);
   }
   const RunPlace place(dir, row.mount);
