@@ -59,9 +59,7 @@ FileIdentity IdentityOnReopening(int fd, const FileIdentity& own) {
   }
   FileIdentity identity = IdentityOfStream(again);
   close(again);
-  if (identity.content != FileContent::kUnknown) {
-    identity.open_on_volume = fd;  // the stream, which stays open
-  }
+  identity.open_on_volume = fd;  // the stream, which stays open
   return identity;
 }
 
