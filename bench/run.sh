@@ -5,7 +5,8 @@
 # processor without them), runs every converter on one block against
 # memcpy, then the whole-process comparison of both builds with dd, cat,
 # tr, iconv, uconv and recode, and writes all the figures with the machine
-# they came from to bench/RESULTS.md.
+# they came from to bench/RESULTS.md (keeping the section that
+# bench/in_place.sh writes there).
 #
 #   bench/run.sh              # 64 KiB and 1 GiB inputs, 3 rounds: 20 min
 #   bench/run.sh --quick      # 64 KiB and 128 MiB, 2 rounds: 2 minutes
@@ -87,17 +88,14 @@ python3 bench/compare.py "$bin/trovel" "$bin/bench/trovel_bench_text" \
   --portable build/bench-portable/trovel --large "$large" --rounds "$rounds" --kernels "$bin/kernels.json" \
   --markdown "$bin/comparison.md"
 cat "$bin/comparison.md" >>"$bin/RESULTS.md"
-# The section of bench/check_corpus.py (the verdict of --check) stays.
-if grep -q '^## Which code page' bench/RESULTS.md; then
-  echo >>"$bin/RESULTS.md"
-  awk '/^## /{keep = /^## Which code page/} keep' bench/RESULTS.md \
-    >>"$bin/RESULTS.md"
-fi
-# The counts of bench/count.sh, the last section, stay.
-if grep -q '^## Instructions a byte of whole runs$' bench/RESULTS.md; then
-  echo >>"$bin/RESULTS.md"
-  sed -n '/^## Instructions a byte of whole runs$/,$p' bench/RESULTS.md \
-    >>"$bin/RESULTS.md"
-fi
+# The sections that scripts of their own write there stay, each as it
+# was: bench/check_corpus.py's (the verdict of --check), bench/in_place.sh's
+# and bench/count.sh's.
+for title in 'Which code page' 'In-place runs' 'Instructions a byte of whole runs'; do
+  if grep -q "^## $title" bench/RESULTS.md; then
+    { echo; awk -v title="## $title" 'index($0, title) == 1 { on = 1; print; next }
+        on && /^## / { exit } on' bench/RESULTS.md; } >>"$bin/RESULTS.md"
+  fi
+done
 cp "$bin/RESULTS.md" bench/RESULTS.md
 echo "bench/run.sh: the figures are in bench/RESULTS.md"

@@ -6,8 +6,9 @@
 #   share/doc/trovel/README.md, LICENSE
 #
 # and for Windows trovel.exe, README.txt (packaging/windows/README.txt, not
-# README.md), LICENSE.txt and trovel.html at the top, the two texts with
-# Windows line ends (packaging/windows/TextFile.cmake).
+# README.md), LICENSE.txt, trovel.html and trovel-drop.cmd (for dragging
+# files onto it in Explorer) at the top, the texts with Windows line ends
+# (packaging/windows/TextFile.cmake).
 #
 # The tests are never installed.
 include(GNUInstallDirs)
@@ -57,6 +58,9 @@ if(WIN32)
                     trovel_readme_txt "${text_script}" -DBOM=ON)
   trovel_build_file(LICENSE "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
                     trovel_license_txt "${text_script}" -DBOM=OFF)
+  trovel_build_file(packaging/windows/trovel-drop.cmd
+                    "${PROJECT_BINARY_DIR}/windows/trovel-drop.cmd"
+                    trovel_drop_cmd "${text_script}" -DBOM=OFF)
   trovel_build_file(man/trovel.1 "${PROJECT_BINARY_DIR}/windows/trovel.html"
                     trovel_manual_html
                     "${PROJECT_SOURCE_DIR}/packaging/windows/HtmlManual.cmake"
@@ -65,6 +69,7 @@ if(WIN32)
   install(FILES "${PROJECT_BINARY_DIR}/windows/README.txt"
                 "${PROJECT_BINARY_DIR}/windows/LICENSE.txt"
                 "${PROJECT_BINARY_DIR}/windows/trovel.html"
+                "${PROJECT_BINARY_DIR}/windows/trovel-drop.cmd"
           DESTINATION .)
   return()
 endif()

@@ -1,9 +1,11 @@
 #include "frontend/check.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "frontend/batch_report.h"
+#include "platform/batch_names.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -65,7 +67,9 @@ void RunCheck(const CommandWords& words) {
   BatchWords names(words);
   BatchWords::Word name{};
   while (names.Next(&name)) {
-    CheckFile(name.text, block, &report);
+    for (const std::string& one : platform::NamesOfWord(name.text)) {
+      CheckFile(one.c_str(), block, &report);
+    }
   }
   platform::ReleaseBlock(block);
   platform::EndProcess(report.ExitCode());

@@ -10,6 +10,8 @@ constexpr std::string_view kHelpWord = "--help";
 constexpr std::string_view kShortHelpWord = "-h";
 constexpr std::string_view kVersionWord = "--version";
 constexpr std::string_view kCheckWord = "--check";
+constexpr std::string_view kInPlaceWord = "--in-place";
+constexpr std::string_view kForceWord = "--force";
 constexpr std::string_view kEndOfOptions = "--";
 constexpr std::string_view kDefaultExtension = ".TXT";
 constexpr std::string_view kDerivedExtension = "000";
@@ -67,7 +69,9 @@ InfoRequest InfoWanted(const CommandWords& words) {
 }
 
 BatchMode BatchModeWanted(const CommandWords& words) {
-  return Word(words, 1) == kCheckWord ? BatchMode::kCheck : BatchMode::kNone;
+  if (Word(words, 1) == kCheckWord) return BatchMode::kCheck;
+  if (Word(words, 1) == kInPlaceWord) return BatchMode::kInPlace;
+  return BatchMode::kNone;
 }
 
 // The first word is the first argument that is not empty; the mode's words
@@ -87,7 +91,8 @@ bool BatchWords::Next(Word* word) {
       options_ended_ = true;
       continue;
     }
-    *word = {text, !options_ended_ && text[0] == '-' && text[1] != '\0'};
+    *word = {text, !options_ended_ && text[0] == '-' && text[1] != '\0',
+             options_ended_};
     return true;
   }
   return false;
@@ -103,6 +108,21 @@ bool CheckWordsAreValid(BatchWords words) {
     named = true;
   }
   return named;
+}
+
+bool InPlaceWordsAreValid(BatchWords words, InPlaceCommand* command) {
+  BatchWords::Word word{};
+  while (words.Next(&word)) {
+    if (word.is_option) {
+      if (word.text != kForceWord) return false;
+      command->settings.force = true;
+    } else if (!word.options_ended && IsBackSwitch(word.text)) {
+      command->settings.back = true;
+    } else {
+      command->names.push_back(word.text);
+    }
+  }
+  return !command->names.empty();
 }
 
 bool UsageWanted(const CommandWords& words) {

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "transcode/file_name.h"
+#include "transcode/in_place/in_place.h"
 
 namespace trovel {
 
@@ -48,10 +50,11 @@ std::string_view Word(const CommandWords& words, std::size_t n);
 enum class InfoRequest { kNone, kHelp, kVersion };
 InfoRequest InfoWanted(const CommandWords& words);
 
-// The batch modes, each chosen by its exact first word ("--check"), which
-// then reads every word after it. Any other first word, such as
-// "--check.TXT" or "--CHECK", stays a name for the classic run.
-enum class BatchMode { kNone, kCheck };
+// The batch modes, each chosen by its exact first word ("--check",
+// "--in-place"), which then reads every word after it. Any other first
+// word, such as "--check.TXT" or "--CHECK", stays a name for the classic
+// run.
+enum class BatchMode { kNone, kCheck, kInPlace };
 BatchMode BatchModeWanted(const CommandWords& words);
 
 // The words after a batch mode's first word, in order, for the mode's own
@@ -65,6 +68,7 @@ class BatchWords {
   struct Word {
     const char* text;  // ended by NUL, as the system delivered it
     bool is_option;
+    bool options_ended;  // it comes after "--"
   };
   // The next word; false when there is none.
   bool Next(Word* word);
@@ -78,6 +82,16 @@ class BatchWords {
 
 // `--check [--] FILE...`: the mode has no option, and needs a name.
 bool CheckWordsAreValid(BatchWords words);
+
+// `--in-place [--force] [/BACK] [--] FILE...`: "--force" is its one
+// option, "/BACK" (in any letter case) before "--" its switch, and every
+// other word a name, kept as the system delivered it. False, and the
+// usage line, for another option or no name.
+struct InPlaceCommand {
+  InPlaceSettings settings;
+  std::vector<const char*> names;
+};
+bool InPlaceWordsAreValid(BatchWords words, InPlaceCommand* command);
 
 // True when there is no word, or word 1 holds a '?' anywhere.
 bool UsageWanted(const CommandWords& words);

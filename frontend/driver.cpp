@@ -1,6 +1,7 @@
 #include "frontend/driver.h"
 
 #include "frontend/check.h"
+#include "frontend/in_place.h"
 #include "frontend/messages.h"
 #include "transcode/console_guard.h"
 #include "transcode/convert_file.h"
@@ -12,8 +13,13 @@ namespace trovel {
 // existing output (`>> in.txt`), the banner itself would change that file.
 // Both steps print nothing, so every screen stays as it was.
 void RunTranscoder(const CommandWords& words) {
-  if (BatchModeWanted(words) == BatchMode::kCheck) {
-    RunCheck(words);
+  switch (BatchModeWanted(words)) {
+    case BatchMode::kCheck:
+      RunCheck(words);
+    case BatchMode::kInPlace:
+      RunInPlace(words);
+    case BatchMode::kNone:
+      break;
   }
   const InfoRequest info = InfoWanted(words);
   if (info != InfoRequest::kNone || UsageWanted(words)) {

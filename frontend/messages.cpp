@@ -41,6 +41,13 @@ constexpr std::string_view kBatchModes =
     TROVEL_CRLF
     "       tells the code page of each file, one line for each:" TROVEL_CRLF
     "       866, 1251, ascii, utf-8 or unsure." TROVEL_CRLF
+    TROVEL_CRLF
+    "Syntax: TROVEL --in-place [--force] [/BACK] [--] <file>..." TROVEL_CRLF
+    TROVEL_CRLF
+    "       converts each file in 866 (with /BACK: in 1251) where it is," TROVEL_CRLF
+    "       keeping its owner, mode and times; leaves one already" TROVEL_CRLF
+    "       converted or in ascii as it is; refuses any other" TROVEL_CRLF
+    "       (--force: converts it too)." TROVEL_CRLF
     TROVEL_CRLF;
 
 constexpr std::string_view kProgress =

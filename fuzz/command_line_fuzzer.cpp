@@ -130,6 +130,49 @@ void CheckBatchWords(const CommandWords& parsed,
           "--check needs a name and takes no option");
 }
 
+// The words of --in-place, as its usage line states them: after the first
+// word, "--force" and "/BACK" anywhere before "--", every other word a
+// name (empty ones too), and any other word with a leading '-' before
+// "--" an error; a name is needed.
+void CheckInPlaceWords(const CommandWords& parsed,
+                       const std::vector<std::string>& arguments) {
+  std::size_t first = 0;
+  while (first < arguments.size() && arguments[first].empty()) ++first;
+  trovel::InPlaceCommand expected;
+  bool valid = true;
+  bool options_ended = false;
+  for (std::size_t i = first + 1; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (!options_ended && word == "--") {
+      options_ended = true;
+    } else if (!options_ended && word == "--force") {
+      expected.settings.force = true;
+    } else if (!options_ended && word.size() > 1 && word[0] == '-') {
+      valid = false;
+    } else if (!options_ended && IsBackSwitch(word)) {
+      expected.settings.back = true;
+    } else {
+      expected.names.push_back(word.c_str());
+    }
+  }
+  valid = valid && !expected.names.empty();
+  trovel::InPlaceCommand command;
+  const bool parsed_valid =
+      trovel::InPlaceWordsAreValid(trovel::BatchWords(parsed), &command);
+  Require(parsed_valid == valid,
+          "--in-place takes --force and /BACK, and needs a name");
+  if (!valid) return;
+  Require(command.settings.force == expected.settings.force &&
+              command.settings.back == expected.settings.back,
+          "--force and /BACK count only before --");
+  Require(command.names.size() == expected.names.size(),
+          "every other word is a name");
+  for (std::size_t i = 0; i < command.names.size(); ++i) {
+    Require(std::string(command.names[i]) == expected.names[i],
+            "the names in order, as given");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -158,10 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(trovel::InfoWanted(words) == expected_info,
           "help or version exactly when word 1 is --help, -h or --version");
 
-  Require(trovel::BatchModeWanted(words) == (first == "--check"
-                                                 ? trovel::BatchMode::kCheck
-                                                 : trovel::BatchMode::kNone),
-          "--check mode exactly when word 1 is --check");
+  const trovel::BatchMode expected_mode =
+      first == "--check"      ? trovel::BatchMode::kCheck
+      : first == "--in-place" ? trovel::BatchMode::kInPlace
+                              : trovel::BatchMode::kNone;
+  Require(trovel::BatchModeWanted(words) == expected_mode,
+          "a batch mode exactly when word 1 is --check or --in-place");
   CheckBatchWords(words, arguments);
 
   const bool usage = trovel::UsageWanted(words);
@@ -169,5 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                     nonempty.front().find('?') != std::string::npos),
           "usage exactly when there is no word or word 1 holds a '?'");
   if (!usage) CheckSettings(words, nonempty);
+  if (first == "--in-place") CheckInPlaceWords(words, arguments);
   return 0;
 }

@@ -12,9 +12,10 @@ inline constexpr int kBreakExitCode = 255;
 // Make the process ready before anything is opened: keep standard input,
 // output and error occupied (so no file the tool opens can take their
 // place and receive console text), let a keyboard break end the run with
-// kBreakExitCode (unless breaks were ignored when the process started), and
-// let a file-size limit or a closed console fail a write instead of killing
-// the process.
+// kBreakExitCode (unless breaks were ignored when the process started),
+// have it and the other signals that end a run remove the copy of an
+// in-place conversion first, and let a file-size limit or a closed console
+// fail a write instead of killing the process.
 void PrepareProcess();
 
 // The arguments as the operating system delivers them, without the

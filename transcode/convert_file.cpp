@@ -77,41 +77,64 @@ struct EndOfInput {
   platform::InputExtent last_reported;
 };
 
-bool InputEnded(FileHandle input, std::size_t bytes_read, EndOfInput* end) {
+// What follows a block: more, the end, or a size that cannot be asked
+// for, which is a read error.
+enum class AfterBlock { kMore, kEnd, kSizeUnknown };
+
+AfterBlock WhatFollows(FileHandle input, std::size_t bytes_read,
+                       EndOfInput* end) {
   if (bytes_read == 0) {
-    return true;
+    return AfterBlock::kEnd;
   }
   end->position += bytes_read;
   if (end->last_reported.has_size && end->position < end->last_reported.size) {
-    return false;
+    return AfterBlock::kMore;
   }
   platform::InputExtent now;
   if (!platform::QueryInputExtent(input, &now)) {
-    ReportError(kReadError);
+    return AfterBlock::kSizeUnknown;
   }
   end->last_reported = now;
-  return now.has_size && end->position >= now.size;
-}
-
-void ConvertBlocks(FileHandle input, FileHandle output, std::uint8_t* block,
-                   bool back) {
-  // The converter is picked once, before the first block.
-  const ConverterKernel& kernel = ChosenKernel();
-  const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
-  std::size_t count = 0;
-  EndOfInput end;
-  do {
-    if (!platform::ReadBlock(input, block, BlockSize, &count)) {
-      ReportError(kReadError);
-    }
-    convert(block, count);
-    if (!platform::WriteBlock(output, block, count)) {
-      ReportError(kWriteError);
-    }
-  } while (!InputEnded(input, count, &end));
+  return now.has_size && end->position >= now.size ? AfterBlock::kEnd
+                                                   : AfterBlock::kMore;
 }
 
 }  // namespace
+
+BlocksConverted ConvertBlocks(FileHandle input, FileHandle output,
+                              std::uint8_t* block, bool back,
+                              const BlockWatch& watch) {
+  // The converter is picked once, before the first block.
+  const ConverterKernel& kernel = ChosenKernel();
+  const BlockConverter convert = back ? kernel.win2dos : kernel.dos2win;
+  BlocksConverted converted;
+  EndOfInput end;
+  for (;;) {
+    std::size_t count = 0;
+    if (!platform::ReadBlock(input, block, BlockSize, &count)) {
+      converted.failure = &kReadError;
+      return converted;
+    }
+    if (watch.see != nullptr) {
+      watch.see(watch.watcher, block, count);
+    }
+    convert(block, count);
+    if (!platform::WriteBlock(output, block, count)) {
+      converted.failure = &kWriteError;
+      return converted;
+    }
+    converted.bytes += count;
+    switch (WhatFollows(input, count, &end)) {
+      case AfterBlock::kMore:
+        break;
+      case AfterBlock::kEnd:
+        return converted;
+      case AfterBlock::kSizeUnknown:
+        converted.failure = &kReadError;
+        return converted;
+    }
+  }
+}
 
 void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
                  bool back) {
@@ -125,7 +148,11 @@ void ConvertFile(const FileName& in_file_name, const FileName& out_file_name,
   const OpenInput input = OpenTheInput(in_file_name, console);
   const FileHandle output = CreateOutput(out_file_name, input, console);
 
-  ConvertBlocks(input.file, output, BlockBuffer, back);
+  if (const BlocksConverted converted =
+          ConvertBlocks(input.file, output, BlockBuffer, back);
+      converted.failure != nullptr) {
+    ReportError(*converted.failure);
+  }
 
   platform::ReleaseBlock(BlockBuffer);
   platform::CloseFile(input.file);  // a read-only file: nothing can be lost

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/descriptors.h"
 #include "platform/posix/fresh_status.h"
 #include "platform/posix/identity.h"
 #include "platform/posix/retry.h"
@@ -21,7 +22,9 @@
 namespace trovel::platform {
 namespace {
 
+using posix::AboveStandardStreams;
 using posix::ActiveSystemCalls;
+using posix::HeldByAnotherRun;
 using posix::IdentityFrom;
 using posix::RetryingOnSignal;
 
@@ -76,27 +79,30 @@ bool NameDoesNotResolve(int error) {
          error == ENAMETOOLONG || error == ELOOP;
 }
 
-// A standard stream that was closed at start and could be filled neither
-// with /dev/null nor with the root directory (process.cpp) leaves
-// descriptor 0, 1 or 2 free, and the next open would take it: a file of
-// the tool would then receive console text. Such a descriptor is moved
-// above 2.
-int AboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) {
-    return fd;
-  }
-  const int moved = ActiveSystemCalls().duplicate_above(fd, STDERR_FILENO + 1);
-  const int error = errno;
-  ActiveSystemCalls().close(fd);
-  errno = error;
-  return moved;
-}
-
 // Opens `name`, retrying the open that a signal interrupted, and moves the
 // descriptor above the standard streams.
 int OpenAboveStandardStreams(const char* name, int flags, mode_t mode) {
   return AboveStandardStreams(RetryingOnSignal(
       [&] { return ActiveSystemCalls().open(name, flags, mode); }));
+}
+
+// A regular file's status by name replaced with that of the file opened a
+// moment for reading: false when that open file's status cannot be read.
+// A server may answer for a name from a cache of its own, however the
+// kernel asks (sshfs for 20 seconds), and asks the file itself again at
+// an open. Only a name that showed a regular file is opened, so a device
+// is not; should the name have become a FIFO or a terminal meanwhile, the
+// open neither waits nor takes it (O_NONBLOCK, O_NOCTTY). A name that
+// cannot be opened so (no read permission) keeps its status by name.
+bool StatusOnOpening(const char* name, struct stat* status) {
+  const int fd = OpenAboveStandardStreams(
+      name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return true;
+  }
+  const bool known = FreshStatusOf(fd, status);
+  ActiveSystemCalls().close(fd);
+  return known;
 }
 
 bool SameAttributes(const FileAttributes& first, const FileAttributes& second) {
@@ -137,15 +143,6 @@ mode_t PermissionsOfACopy(const struct stat& input) {
   constexpr mode_t kOrdinaryPermissions = 0666;
   return S_ISREG(input.st_mode) ? (input.st_mode & 0777) | S_IWUSR
                                 : kOrdinaryPermissions;
-}
-
-// An exclusive lock, not waited for, that lasts until the process ends:
-// only another run holding one (EWOULDBLOCK) refuses. A file system that
-// cannot lock (ENOLCK, EOPNOTSUPP, EINVAL, ...) leaves the run as it was.
-bool HeldByAnotherRun(int fd) {
-  const int result = RetryingOnSignal(
-      [&] { return ActiveSystemCalls().flock(fd, LOCK_EX | LOCK_NB); });
-  return result != 0 && errno == EWOULDBLOCK;
 }
 
 WholeInputOpen WhyNotOpened(int error) {
@@ -303,6 +300,10 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
       return false;
     }
     *identity = posix::UnknownIdentity();  // cannot tell: never risk the input
+    return true;
+  }
+  if (S_ISREG(status.st_mode) && !StatusOnOpening(name, &status)) {
+    *identity = posix::UnknownIdentity();
     return true;
   }
   *identity = IdentityFrom(status, kNoFileOnTheVolume);

@@ -5,10 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
+#include "platform/posix/removed_on_break.h"
 
 namespace trovel::platform {
 namespace {
@@ -35,20 +39,58 @@ void OccupyStandardDescriptors() {
   }
 }
 
-// Console text is never buffered, so there is nothing to flush: the
-// handler only ends the process, with an async-signal-safe call.
-extern "C" void EndRunOnBreak(int /*signal*/) { _exit(kBreakExitCode); }
+// The copy that a break removes (removed_on_break.h): written only while
+// the break is held back, so the handler never sees half a name.
+volatile sig_atomic_t removal_armed = 0;
+int removal_directory = -1;
+char removal_name[256];
 
-void HandleKeyboardBreak() {
-  struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) != 0 ||
-      current.sa_handler == SIG_IGN) {
-    return;  // a background job of a script: breaks stay ignored
+// The signals that end a run by default besides the break: the terminal
+// closed, a request to end, a quit. They remove the copy too.
+constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT};
+
+void RemoveTheCopy() {
+  if (removal_armed != 0) {
+    unlinkat(removal_directory, removal_name, 0);
   }
-  struct sigaction on_break {};
-  on_break.sa_handler = EndRunOnBreak;
-  sigemptyset(&on_break.sa_mask);
-  sigaction(SIGINT, &on_break, nullptr);
+}
+
+// Console text is never buffered, so there is nothing to flush: the
+// handler removes the copy of an in-place conversion, if there is one, and
+// ends the process, with async-signal-safe calls alone.
+extern "C" void EndRunOnBreak(int /*signal*/) {
+  RemoveTheCopy();
+  _exit(kBreakExitCode);
+}
+
+// The other ending signals end the process as they would have, once the
+// copy is gone: the signal, blocked while its handler runs, comes again
+// with its default action as the handler returns.
+extern "C" void EndRunOnSignal(int signal_number) {
+  RemoveTheCopy();
+  (void)signal(signal_number, SIG_DFL);
+  (void)raise(signal_number);
+}
+
+// A signal ignored as the process started (a background job of a script,
+// nohup) stays ignored.
+void HandleUnlessIgnored(int signal_number, void (*handler)(int)) {
+  struct sigaction current {};
+  if (sigaction(signal_number, nullptr, &current) != 0 ||
+      current.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction ending {};
+  ending.sa_handler = handler;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal_number, &ending, nullptr);
+}
+
+void HandleEndingSignals() {
+  HandleUnlessIgnored(SIGINT, EndRunOnBreak);
+  for (const int signal_number : kEndingSignals) {
+    HandleUnlessIgnored(signal_number, EndRunOnSignal);
+  }
 }
 
 void IgnoreSignal(int signal_number) {
@@ -60,10 +102,38 @@ void IgnoreSignal(int signal_number) {
 
 }  // namespace
 
+namespace posix {
+
+void RemoveOnBreak(int directory, const char* name) {
+  removal_armed = 0;
+  removal_directory = directory;
+  const std::size_t length =
+      std::min(std::strlen(name), sizeof removal_name - 1);
+  std::memcpy(removal_name, name, length);
+  removal_name[length] = '\0';
+  removal_armed = 1;
+}
+
+void RemoveNothingOnBreak() { removal_armed = 0; }
+
+BreakHeldBack::BreakHeldBack() {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  sigaddset(&breaks, SIGINT);
+  for (const int signal_number : kEndingSignals) {
+    sigaddset(&breaks, signal_number);
+  }
+  sigprocmask(SIG_BLOCK, &breaks, &before_);
+}
+
+BreakHeldBack::~BreakHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace posix
+
 void PrepareProcess() {
   NoteStandardStreams();
   OccupyStandardDescriptors();
-  HandleKeyboardBreak();
+  HandleEndingSignals();
   IgnoreSignal(SIGXFSZ);  // a file-size limit fails the write: error 5
   IgnoreSignal(SIGPIPE);  // a console with no reader fails silently
 }

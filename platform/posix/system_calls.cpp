@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/posix/fresh_status.h"
@@ -11,8 +13,9 @@
 namespace trovel::platform::posix {
 namespace {
 
-// open and the allocator are not plain functions of fixed type everywhere
-// (open takes a variable argument list), so they get a wrapper each.
+// open, openat and the allocator are not plain functions of fixed type
+// everywhere (open takes a variable argument list), so they get a wrapper
+// each.
 int OpenFile(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
@@ -27,11 +30,18 @@ int DuplicateAbove(int fd, int lowest) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
 }
 
+int OpenAt(int directory, const char* path, int flags, mode_t mode) {
+  return ::openat(directory, path, flags, mode);
+}
+
 // clang-format off
 constexpr SystemCalls kRealSystemCalls = {
     OpenFile,     ::read, ::write, ::fstat,        ::ftruncate, ::close,
     AlignedAlloc, Free,   ::stat,  DuplicateAbove, ::flock,     ::fstatfs,
     KernelStatx,
+    OpenAt, ::fstatat, ::fchown, ::fchmod, ::futimens, ::fsync, ::renameat,
+    ::unlinkat, ::flistxattr, ::fgetxattr, ::fsetxattr, ::fremovexattr,
+    ::lseek,
 };
 // clang-format on
 

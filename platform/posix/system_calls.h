@@ -36,6 +36,26 @@ struct SystemCalls {
   // `dirfd`.
   int (*statx)(int dirfd, const char* path, int flags, unsigned int mask,
                struct statx* status);
+  // The calls of an in-place run: names within a directory held open, the
+  // copy's owner, mode and times, its extended attributes (ACLs among
+  // them), the flushes, the rename over the original, and the rewind of
+  // the original after its verdict.
+  int (*openat)(int directory, const char* path, int flags, mode_t mode);
+  int (*fstatat)(int directory, const char* path, struct stat* status,
+                 int flags);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*futimens)(int fd, const struct timespec times[2]);
+  int (*fsync)(int fd);
+  int (*renameat)(int from_directory, const char* from, int to_directory,
+                  const char* to);
+  int (*unlinkat)(int directory, const char* path, int flags);
+  ssize_t (*flistxattr)(int fd, char* names, std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value,
+                   std::size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The operating system's own calls.

@@ -17,14 +17,8 @@
 namespace trovel::platform {
 namespace {
 
-// The platform layer hands handles around as integers (FileHandle).
-HANDLE Handle(FileHandle file) {
-  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
-}
-
-FileHandle FromHandle(HANDLE handle) {
-  return reinterpret_cast<FileHandle>(handle);
-}
+using windows::FromHandle;
+using windows::Handle;
 
 // FILE_TYPE_DISK for files and directories; false when the handle cannot
 // tell.

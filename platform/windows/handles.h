@@ -11,6 +11,15 @@
 
 namespace trovel::platform::windows {
 
+// The platform layer hands handles around as integers (FileHandle).
+inline HANDLE Handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);  // NOLINT(performance-no-int-to-ptr)
+}
+
+inline FileHandle FromHandle(HANDLE handle) {
+  return reinterpret_cast<FileHandle>(handle);
+}
+
 // Which file a handle is: a disk file has a volume serial number and a
 // file index, whatever the name that reached it; a device or a pipe holds
 // no content of its own. False when the handle cannot tell.

@@ -7,18 +7,61 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "platform/console.h"
+#include "platform/windows/removed_on_break.h"
 #include "platform/windows/wide_text.h"
 
 namespace trovel::platform {
+namespace windows {
 namespace {
 
-// The system runs this in a thread of its own. Nothing is buffered, so the
+// The copy that a break removes, guarded by one lock that the steps that
+// create, move and remove it hold, and that the handler takes and never
+// gives back.
+struct Removal {
+  Removal() { InitializeCriticalSection(&guard); }
+  CRITICAL_SECTION guard;
+  std::wstring name;
+  bool armed = false;
+};
+Removal& TheRemoval() {
+  static Removal removal;
+  return removal;
+}
+
+}  // namespace
+
+void RemoveOnBreak(const std::wstring& name) {
+  TheRemoval().name = name;
+  TheRemoval().armed = true;
+}
+
+void RemoveNothingOnBreak() { TheRemoval().armed = false; }
+
+void RemoveCopyOfABreak() {
+  Removal& removal = TheRemoval();
+  EnterCriticalSection(&removal.guard);
+  if (removal.armed) DeleteFileW(removal.name.c_str());
+}
+
+BreakHeldBack::BreakHeldBack() { EnterCriticalSection(&TheRemoval().guard); }
+
+BreakHeldBack::~BreakHeldBack() { LeaveCriticalSection(&TheRemoval().guard); }
+
+}  // namespace windows
+
+namespace {
+
+// The system runs this in a thread of its own. It removes the copy of an
+// in-place conversion, if there is one, whatever the event (the console
+// closed, logoff and shutdown included); nothing is buffered, so the
 // process ends at once, as the POSIX side does with _exit. When Ctrl-C was
 // already ignored as the process started (inherited from a parent that
 // ignores it), the system does not call handlers for it: it stays ignored.
 BOOL WINAPI EndRunOnBreak(DWORD event) {
+  windows::RemoveCopyOfABreak();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(kBreakExitCode));
   }

@@ -23,6 +23,11 @@
 //   check_test.cpp                      --check: system calls failed by
 //                                       strace on a judged file
 //                                       (InjectedCheckCalls)
+//   in_place_test.cpp                   --in-place: kinds of file, verdicts,
+//                                       owners and attributes (InPlaceRuns),
+//                                       calls failed by strace
+//                                       (InPlaceInjectedCalls), and what
+//                                       acts while it runs
 // A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.

@@ -1,7 +1,7 @@
 // The Windows counterparts of the POSIX cases, for trovel.exe under Wine:
 // names in Cyrillic letters, the name limit in UTF-8 bytes, one file under
-// two letter cases, device names, the read-only attribute, and files that
-// another program holds open.
+// two letter cases, device names, the read-only attribute, files that
+// another program holds open, and the patterns of the batch modes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +157,27 @@ TEST_F(WindowsTest, ReadOnlyInputConverts) {
   EXPECT_EQ(ReadFileBytes(dir_ / "out.txt"), "\xdf");
 }
 
+// Runs `launch` while another Windows program (the hold_file helper)
+// holds `held`, in the launch's directory, open for writing, sharing it
+// with readers ("read") or with no one ("none"), until its standard input
+// ends.
+Outcome WhileHeld(const std::string& held, const std::string& sharing,
+                  const Launch& launch) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  Launch hold{{held, sharing}, launch.working_directory};
+  hold.program = TROVEL_HOLD_FILE;
+  hold.standard_input = ends[0];
+  RunningTrovel holder(hold);
+  close(ends[0]);
+  WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
+  EXPECT_EQ(holder.ConsoleSoFar(), "held\n");
+  const Outcome outcome = RunTrovel(launch);
+  close(ends[1]);
+  EXPECT_EQ(holder.Wait().exit_code, 0);
+  return outcome;
+}
+
 // Another Windows program holds a file open for writing, sharing it with
 // readers or with no one, until its standard input ends.
 struct HeldRow {
@@ -181,19 +202,8 @@ TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
   const std::string input = PatternBytes(40000);
   WriteFileBytes(dir_ / "in.txt", input);
   WriteFileBytes(dir_ / "out.txt", "old");
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  Launch hold{{row.held, row.sharing}, dir_.path()};
-  hold.program = TROVEL_HOLD_FILE;
-  hold.standard_input = ends[0];
-  RunningTrovel holder(hold);
-  close(ends[0]);
-  WaitFor([&] { return holder.ConsoleSoFar() == "held\n"; });
-  ASSERT_EQ(holder.ConsoleSoFar(), "held\n");
-
-  const Outcome outcome = RunTrovel({{"in.txt", "out.txt"}, dir_.path()});
-  close(ends[1]);
-  EXPECT_EQ(holder.Wait().exit_code, 0);
+  const Outcome outcome =
+      WhileHeld(row.held, row.sharing, {{"in.txt", "out.txt"}, dir_.path()});
 
   EXPECT_EQ(outcome.exit_code, row.code);
   EXPECT_EQ(ReadFileBytes(dir_ / "in.txt"), input);
@@ -204,6 +214,48 @@ TEST_P(HeldFileTest, ConvertsOrRefusesAsTheSharingAllows) {
 
 INSTANTIATE_TEST_SUITE_P(AnotherProgram, HeldFileTest, RowsOf(kHeldRows),
                          RowTitle());
+
+// The sample letter in code page 866, which --in-place converts.
+std::string Letter() {
+  return ReadFileBytes(std::string(TROVEL_SOURCE_DIR) + "/examples/LETTER.TXT");
+}
+
+// In place, a file that another program holds open for writing is
+// refused, whether it shares the file with readers or with no one, and
+// stays as it was.
+TEST_F(WindowsTest, InPlaceRefusesAFileAnotherProgramHolds) {
+  for (const char* sharing : {"none", "read"}) {
+    SCOPED_TRACE(sharing);
+    WriteFileBytes(dir_ / "a.txt", Letter());
+    const Outcome outcome =
+        WhileHeld("a.txt", sharing, {{"--in-place", "a.txt"}, dir_.path()});
+    EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.txt"), Letter());
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
+  }
+}
+
+// cmd passes `*` and `?` as typed: the batch modes expand them, in any
+// letter case, to files and not folders; the classic form does not.
+TEST_F(WindowsTest, BatchModesExpandPatternsToFilesInAnyLetterCase) {
+  for (const char* name : {"A.TXT", "b.txt", "c.win"}) {
+    WriteFileBytes(dir_ / name, Letter());
+  }
+  ASSERT_EQ(mkdir((dir_ / "D.TXT").c_str(), 0755), 0);
+  const Outcome check = RunTrovel({{"--check", "*.TXT"}, dir_.path()});
+  EXPECT_EQ(check.exit_code, 0) << check.errors;
+  EXPECT_EQ(check.console, "A.TXT: 866\r\nb.txt: 866\r\n");
+  const Outcome in_place = RunTrovel({{"--in-place", "?.txt"}, dir_.path()});
+  EXPECT_EQ(in_place.exit_code, 0) << in_place.errors;
+  const std::string converted =
+      ReferenceConversion(Direction::kDos2Win, Letter());
+  EXPECT_EQ(ReadFileBytes(dir_ / "A.TXT"), converted);
+  EXPECT_EQ(ReadFileBytes(dir_ / "b.txt"), converted);
+  EXPECT_EQ(ReadFileBytes(dir_ / "c.win"), Letter());
+  const Outcome none = RunTrovel({{"--in-place", "*.DOC"}, dir_.path()});
+  EXPECT_EQ(none.exit_code, 2);
+  EXPECT_EQ(none.errors.rfind("*.DOC: error 2: ", 0), 0u) << none.errors;
+}
 
 }  // namespace
 }  // namespace trovel::testing

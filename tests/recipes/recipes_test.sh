@@ -43,7 +43,7 @@ awk -v dir="$work/recipes" '
   { fence = 0 }
   name != "" { print > file }
 ' "$readme"
-for name in loop tree parallel in-place check convert-866 windows; do
+for name in loop tree parallel in-place in-place-tree check convert-866 windows; do
   [ -s "$work/recipes/$name" ] || fail "README.md has no recipe \"$name\""
 done
 
@@ -141,18 +141,45 @@ else
   missing+=("GNU parallel (apt-get install parallel)")
 fi
 
-tree=$work/in-place
-make_tree "$tree"
-run_in "$tree" bash "$work/recipes/in-place" || true  # the ? name fails
-for name in A.TXT B.TXT; do
-  converts "$tree/$name" "$work/original/$name"
-  [ "$(stat -c '%a %Y' "$tree/$name")" = "$(stat -c '%a %Y' "$work/original/$name")" ] ||
-    fail "in place, $name lost its mode or date"
-done
-for name in "sub dir/C.TXT" v1.2/D.TXT "Отчёты/Е.TXT" "what?.TXT"; do
-  cmp -s "$tree/$name" "$work/original/$name" || fail "in place changed $name"
-done
-[ -z "$(find "$tree" -name '*.tmp')" ] || fail "in place left a .tmp"
+# The in-place recipes on a tree of letters in code page 866 (the sample
+# letter after a line that tells the files apart), with one file already
+# in 1251: each 866 file is converted in its place, with its mode and
+# date, the 1251 one left, nothing left beside them, and a second run
+# changes nothing and exits 0.
+letter=$(dirname "$readme")/examples/LETTER.TXT
+make_letters() {
+  local name
+  make_tree "$1"
+  for name in "${names[@]}"; do
+    { printf '%s\r\n' "$name"; cat "$letter"; } >"$1/$name"
+  done
+  "$reference" <"$letter" >"$1/WIN.TXT"
+  (cd "$1" && touch -d '2001-02-03 04:05:06' "${names[@]}" WIN.TXT)
+}
+make_letters "$work/letters"
+in_place() {  # <recipe> <names it converts>...
+  local recipe=$1 tree=$work/$1 name
+  shift
+  make_letters "$tree"
+  run_in "$tree" bash "$work/recipes/$recipe" || fail "$recipe exited $?"
+  for name in "$@"; do
+    converts "$tree/$name" "$work/letters/$name"
+    [ "$(stat -c '%a %Y' "$tree/$name")" = "$(stat -c '%a %Y' "$work/letters/$name")" ] ||
+      fail "$recipe: $name lost its mode or date"
+  done
+  for name in "${names[@]}" WIN.TXT; do
+    case " $* " in *" $name "*) continue ;; esac
+    cmp -s "$tree/$name" "$work/letters/$name" || fail "$recipe changed $name"
+  done
+  [ -z "$(find "$tree" -name '.*.trovel-*')" ] || fail "$recipe left a copy"
+  local before
+  before=$(cd "$tree" && find . -type f -exec stat -c '%n %i %Y %a' {} + | sort)
+  run_in "$tree" bash "$work/recipes/$recipe" || fail "$recipe again exited $?"
+  [ "$before" = "$(cd "$tree" && find . -type f -exec stat -c '%n %i %Y %a' {} + | sort)" ] ||
+    fail "a second $recipe changed a file"
+}
+in_place in-place A.TXT B.TXT "what?.TXT"
+in_place in-place-tree "${names[@]}"
 
 # ---- Which files need converting ----
 # The same names, the sample letter in 866 or in 1251, each with a first

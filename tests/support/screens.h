@@ -32,6 +32,13 @@ inline const std::string kHelpScreenTail =
     "\r\n"
     "       tells the code page of each file, one line for each:\r\n"
     "       866, 1251, ascii, utf-8 or unsure.\r\n"
+    "\r\n"
+    "Syntax: TROVEL --in-place [--force] [/BACK] [--] <file>...\r\n"
+    "\r\n"
+    "       converts each file in 866 (with /BACK: in 1251) where it is,\r\n"
+    "       keeping its owner, mode and times; leaves one already\r\n"
+    "       converted or in ascii as it is; refuses any other\r\n"
+    "       (--force: converts it too).\r\n"
     "\r\n";
 
 inline std::string ErrorScreenTail(int code, const std::string& message) {

@@ -13,16 +13,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <signal.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/system_calls.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/in_place_files.h"
 #include "tests/support/in_process.h"
 #include "tests/support/observe.h"
 #include "tests/support/output_holds.h"
@@ -36,6 +41,7 @@ using platform::posix::ActiveSystemCalls;
 using platform::posix::RealSystemCalls;
 using platform::posix::SystemCalls;
 using testing::Bytes;
+using testing::Ends;
 using testing::kAnyOutput;
 using testing::kNoOutput;
 using testing::OutputHolds;
@@ -43,14 +49,18 @@ using testing::OutputHolds;
 constexpr char kInputName[] = "in.txt";
 constexpr char kOutputName[] = "out.txt";
 
-// Whose call it is: the input's, the output's, or neither (the buffer).
-enum class Role { kInput, kOutput, kNeither, kAny };
+// Whose call it is: the input's, the output's, or neither (the buffer);
+// in an in-place run also the copy beside the input and their directory.
+enum class Role { kInput, kOutput, kNeither, kAny, kCopy, kDirectory };
 // The calls of the system-call table that can fail. kStatus asks an open
 // file, kStatusByName a name, as plain stat(2) does (the size of the input,
 // and where statx is refused); kFreshStatus and kFreshStatusByName ask them
 // of the file system itself (statx, for every status that is compared);
 // kMoveAbove moves a descriptor above 2; kLock locks the output;
-// kFileSystem asks which file system an open file is on.
+// kFileSystem asks which file system an open file is on. Before the
+// banner, a name whose status showed a regular file is opened for reading
+// a moment (kOpenForStatus, the one open with O_NONBLOCK), and that open
+// file's status (kFreshStatusOnOpening) takes the place of the name's.
 enum class Call {
   kOpen,
   kRead,
@@ -64,7 +74,20 @@ enum class Call {
   kLock,
   kFileSystem,
   kFreshStatus,
-  kFreshStatusByName
+  kFreshStatusByName,
+  kOwner,
+  kMode,
+  kTimes,
+  kFlush,
+  kRename,
+  kRemove,
+  kListAttributes,
+  kReadAttribute,
+  kSetAttribute,
+  kRemoveAttribute,
+  kSeek,
+  kOpenForStatus,
+  kFreshStatusOnOpening
 };
 
 // When a fault strikes, counted on the calls of its own role and kind, or
@@ -101,6 +124,9 @@ struct Effect {
     // inode number of its own, and a file system query that answers FUSE.
     kNumberedByPath,
     kAnswerFuse,
+    kReportOtherFile,  // a status of another file (another inode)
+    kPretend,          // reports success and does nothing
+    kSignalFirst,      // the signal `value` comes, then the call is made
   };
   Kind kind;
   long value = 0;
@@ -119,6 +145,12 @@ constexpr Effect ReportAtMost(long bytes) {
 constexpr Effect ReportMore(long bytes) { return {Effect::kReportMore, bytes}; }
 constexpr Effect kNumberedByPath{Effect::kNumberedByPath};
 constexpr Effect kAnswerFuse{Effect::kAnswerFuse};
+constexpr Effect kReportOtherFile{Effect::kReportOtherFile};
+constexpr Effect kPretend{Effect::kPretend};
+constexpr Effect SignalFirst(int signal) {
+  return {Effect::kSignalFirst, signal};
+}
+constexpr Effect kBreakFirst = SignalFirst(SIGINT);
 
 struct Fault {
   Role role;
@@ -197,6 +229,35 @@ const FaultRow kFaultRows[] = {
     {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
      {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kAnyOutput, kRefusedBeforeTheBanner},
+    // So is a name whose file, opened for its status, gives none.
+    {"InputStatusOnOpeningUnknownWhileConsoleIsAFile", 70000, false,
+     {{Role::kInput, Call::kFreshStatusOnOpening, kAlways, Fail(EIO)}},
+     3, kNoOutput, kRefusedBeforeTheBanner},
+    {"OutputStatusOnOpeningUnknownWhileConsoleIsAFile", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusOnOpening, kAlways, Fail(EIO)}},
+     3, kAnyOutput, kRefusedBeforeTheBanner},
+    // A name that cannot be opened for its status keeps its status by
+    // name: the run goes on where that is no console, and is refused
+    // before the banner where it is.
+    {"OpenForStatusRefused", 70000, true,
+     {{Role::kAny, Call::kOpenForStatus, kAlways, Fail(EACCES)}},
+     0, Bytes(70000)},
+    {"OpenForStatusRefusedConsoleIsTheInput", 70000, false,
+     {{Role::kInput, Call::kOpenForStatus, kAlways, Fail(EACCES)}},
+     3, kNoOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    // A name that a server answers for from a cache of its own (sshfs)
+    // shows another file than it is, here another inode on a file system
+    // that is no FUSE mount: the file opened for its status is the
+    // console, and the run is refused before the banner lands in it.
+    {"ConsoleIsTheInputWhoseNameShowsAnotherFile", 70000, false,
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, kNumberedByPath}},
+     3, kNoOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    {"ConsoleIsTheOldOutputWhoseNameShowsAnotherFile", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, kNumberedByPath}},
+     3, kAnyOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
     // The console is a run's file whose name does not resolve when the
     // names are compared (it was renamed in between, or the query lied):
     // the banner lands in that file, and the open files, compared with the
@@ -254,7 +315,10 @@ const FaultRow kFaultRows[] = {
       {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kFreshStatus, kFirstOfEachTwo, Fail(EINTR)},
-      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)}},
+      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kOpenForStatus, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatusOnOpening, kFirstOfEachTwo,
+       Fail(EINTR)}},
      0, Bytes(100000)},
     // Another run of the tool holds the output's lock: that run's output
     // is left as it is.
@@ -331,7 +395,9 @@ const FaultRow kFaultRows[] = {
 struct FakeState {
   const std::vector<Fault>* faults = nullptr;
   bool refused = false;       // the row ends with 1, 2 or 3
+  bool in_place = false;      // an in-place run: it writes a copy
   std::map<int, Role> roles;  // of the open descriptors
+  std::set<int> opened_for_status;
   std::map<std::pair<Role, Call>, int> calls_made;
   int blocks_read = 0;  // reads of the input that brought bytes
   int writes_storing_nothing = 0;
@@ -350,10 +416,19 @@ constexpr int kActedAmiss = 98;
 
 const SystemCalls& Real() { return RealSystemCalls(); }
 
+// A copy beside the input is named from it: ".in.txt.trovel-" and six
+// letters or digits.
+bool IsCopyName(const std::string& text) {
+  const std::string start = std::string(".") + kInputName + ".trovel-";
+  return text.compare(0, start.size(), start) == 0;
+}
+
 Role RoleOfName(const char* name) {
   const std::string text = name;
   if (text == kInputName) return Role::kInput;
   if (text == kOutputName) return Role::kOutput;
+  if (text == ".") return Role::kDirectory;
+  if (IsCopyName(text)) return Role::kCopy;
   return Role::kNeither;
 }
 
@@ -381,12 +456,17 @@ bool Due(const Moment& when, int call_number) {
 }
 
 // Counts the call and returns the effect of the fault that strikes it, or
-// nullptr when the real call is made as it is.
+// nullptr when the real call is made as it is. A signal is sent here; its
+// handler ends the run at once, or as soon as the run lets it.
 const Effect* Strike(Role role, Call call) {
   const int number = ++fake.calls_made[{role, call}];
   for (const Fault& fault : *fake.faults) {
     if ((fault.role == role || fault.role == Role::kAny) &&
         fault.call == call && Due(fault.when, number)) {
+      if (fault.effect.kind == Effect::kSignalFirst) {
+        (void)raise(static_cast<int>(fault.effect.value));
+        return nullptr;
+      }
       return &fault.effect;
     }
   }
@@ -404,9 +484,17 @@ bool Is(const Effect* effect, Effect::Kind kind) {
 // as 0, which may be a file of the caller's (`0<> file`). And a run that
 // ends refused (exit 1 to 3) writes and empties nothing: only its lock may
 // reach the system.
+// The file a call that writes or locks must name: the output of a classic
+// run; in an in-place run the copy, which is written, or the input, which
+// is locked.
+Role RoleActedOn(const char* call) {
+  if (!fake.in_place) return Role::kOutput;
+  return std::string_view(call) == "flock" ? Role::kInput : Role::kCopy;
+}
+
 void ExpectActOnTheOpenOutput(int fd, const char* call, bool changes_the_file) {
   const char* breach = nullptr;
-  if (RoleOf(fd) != Role::kOutput) {
+  if (RoleOf(fd) != RoleActedOn(call)) {
     breach = " on a descriptor that no open gave the output\n";
   } else if (fake.refused && changes_the_file) {
     breach = " on the output of a run that is refused\n";
@@ -425,13 +513,21 @@ int FailWith(long error) {
 
 int FakeOpen(const char* path, int flags, mode_t mode) {
   const Role role = RoleOfName(path);
-  if (const Effect* effect = Strike(role, Call::kOpen);
+  const bool for_status = (flags & O_NONBLOCK) != 0;
+  if (const Effect* effect =
+          Strike(role, for_status ? Call::kOpenForStatus : Call::kOpen);
       Is(effect, Effect::kFail)) {
     return FailWith(effect->value);
   }
   const int fd = Real().open(path, flags, mode);
   if (fd >= 0) fake.roles[fd] = role;
+  if (fd >= 0 && for_status) fake.opened_for_status.insert(fd);
   return fd;
+}
+
+Call FreshStatusCallOf(int fd) {
+  return fake.opened_for_status.count(fd) != 0 ? Call::kFreshStatusOnOpening
+                                               : Call::kFreshStatus;
 }
 
 ssize_t FakeRead(int fd, void* block, std::size_t count) {
@@ -490,7 +586,7 @@ int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
                     struct statx* status) {
   const bool of_open_file = (flags & AT_EMPTY_PATH) != 0 && *path == '\0';
   const Effect* effect =
-      of_open_file ? Strike(RoleOf(dirfd), Call::kFreshStatus)
+      of_open_file ? Strike(RoleOf(dirfd), FreshStatusCallOf(dirfd))
                    : Strike(RoleOfName(path), Call::kFreshStatusByName);
   const int result = Status(effect, &status->stx_size, [&] {
     return Real().statx(dirfd, path, flags, mask, status);
@@ -510,6 +606,7 @@ int FakeTruncate(int fd, off_t length) {
 int FakeClose(int fd) {
   const Effect* effect = Strike(RoleOf(fd), Call::kClose);
   fake.roles.erase(fd);
+  fake.opened_for_status.erase(fd);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int result = Real().close(fd);
   return Is(effect, Effect::kFailAfterDoing) ? FailWith(effect->value) : result;
@@ -530,12 +627,106 @@ int FakeFileSystemStatus(int fd, struct statfs* file_system) {
   return result;
 }
 
+int FakeOpenAt(int directory, const char* path, int flags, mode_t mode) {
+  const Role role = RoleOfName(path);
+  if (const Effect* effect = Strike(role, Call::kOpen);
+      Is(effect, Effect::kFail)) {
+    return FailWith(effect->value);
+  }
+  const int fd = Real().openat(directory, path, flags, mode);
+  if (fd >= 0) fake.roles[fd] = role;
+  return fd;
+}
+
+int FakeStatusAt(int directory, const char* path, struct stat* status,
+                 int flags) {
+  const Effect* effect = Strike(RoleOfName(path), Call::kStatusByName);
+  const int result = Status(effect, &status->st_size, [&] {
+    return Real().fstatat(directory, path, status, flags);
+  });
+  if (Is(effect, Effect::kReportOtherFile)) ++status->st_ino;
+  return result;
+}
+
+// A call on an open file that either fails as its fault says or is made.
+template <typename Made>
+auto FailOrMake(int fd, Call call, Made made) -> decltype(made()) {
+  const Effect* effect = Strike(RoleOf(fd), call);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return made();
+}
+
+int FakeOwner(int fd, uid_t owner, gid_t group) {
+  const Effect* effect = Strike(RoleOf(fd), Call::kOwner);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  if (Is(effect, Effect::kPretend)) return 0;
+  return Real().fchown(fd, owner, group);
+}
+
+int FakeMode(int fd, mode_t mode) {
+  return FailOrMake(fd, Call::kMode, [&] { return Real().fchmod(fd, mode); });
+}
+
+int FakeTimes(int fd, const struct timespec times[2]) {
+  return FailOrMake(fd, Call::kTimes,
+                    [&] { return Real().futimens(fd, times); });
+}
+
+int FakeFlush(int fd) {
+  return FailOrMake(fd, Call::kFlush, [&] { return Real().fsync(fd); });
+}
+
+// A rename is the call of the name it moves: the copy's.
+int FakeRename(int from_directory, const char* from, int to_directory,
+               const char* to) {
+  const Effect* effect = Strike(RoleOfName(from), Call::kRename);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().renameat(from_directory, from, to_directory, to);
+}
+
+int FakeRemove(int directory, const char* path, int flags) {
+  const Effect* effect = Strike(RoleOfName(path), Call::kRemove);
+  if (Is(effect, Effect::kFail)) return FailWith(effect->value);
+  return Real().unlinkat(directory, path, flags);
+}
+
+ssize_t FakeListAttributes(int fd, char* names, std::size_t size) {
+  return FailOrMake(fd, Call::kListAttributes,
+                    [&] { return Real().flistxattr(fd, names, size); });
+}
+
+ssize_t FakeReadAttribute(int fd, const char* name, void* value,
+                          std::size_t size) {
+  return FailOrMake(fd, Call::kReadAttribute,
+                    [&] { return Real().fgetxattr(fd, name, value, size); });
+}
+
+int FakeSetAttribute(int fd, const char* name, const void* value,
+                     std::size_t size, int flags) {
+  return FailOrMake(fd, Call::kSetAttribute, [&] {
+    return Real().fsetxattr(fd, name, value, size, flags);
+  });
+}
+
+int FakeRemoveAttribute(int fd, const char* name) {
+  return FailOrMake(fd, Call::kRemoveAttribute,
+                    [&] { return Real().fremovexattr(fd, name); });
+}
+
+off_t FakeSeek(int fd, off_t offset, int whence) {
+  return FailOrMake(fd, Call::kSeek,
+                    [&] { return Real().lseek(fd, offset, whence); });
+}
+
 // A descriptor moved above the standard streams keeps its role.
 int FakeDuplicateAbove(int fd, int lowest) {
   const Effect* effect = Strike(RoleOf(fd), Call::kMoveAbove);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int copy = Real().duplicate_above(fd, lowest);
   if (copy >= 0) fake.roles[copy] = RoleOf(fd);
+  if (copy >= 0 && fake.opened_for_status.count(fd) != 0) {
+    fake.opened_for_status.insert(copy);
+  }
   return copy;
 }
 
@@ -554,10 +745,32 @@ void FakeRelease(void* block) { Real().free(block); }
 // Every member of the table, in its order: one left without a fake is a
 // missing initializer, which the warnings refuse.
 constexpr SystemCalls kFakeSystemCalls = {
-    FakeOpen,         FakeRead,           FakeWrite,    FakeStatus,
-    FakeTruncate,     FakeClose,          FakeAllocate, FakeRelease,
-    FakeStatusByName, FakeDuplicateAbove, FakeLock,     FakeFileSystemStatus,
+    FakeOpen,
+    FakeRead,
+    FakeWrite,
+    FakeStatus,
+    FakeTruncate,
+    FakeClose,
+    FakeAllocate,
+    FakeRelease,
+    FakeStatusByName,
+    FakeDuplicateAbove,
+    FakeLock,
+    FakeFileSystemStatus,
     FakeFreshStatus,
+    FakeOpenAt,
+    FakeStatusAt,
+    FakeOwner,
+    FakeMode,
+    FakeTimes,
+    FakeFlush,
+    FakeRename,
+    FakeRemove,
+    FakeListAttributes,
+    FakeReadAttribute,
+    FakeSetAttribute,
+    FakeRemoveAttribute,
+    FakeSeek,
 };
 
 bool IsRefusal(int code) { return code >= 1 && code <= 3; }
@@ -565,6 +778,14 @@ bool IsRefusal(int code) { return code >= 1 && code <= 3; }
 void PlantFakes(const FaultRow& row) {
   fake.faults = &row.faults;
   fake.refused = IsRefusal(row.code);
+  ActiveSystemCalls() = kFakeSystemCalls;
+}
+
+// An in-place run may refuse a file after its copy is written: only the
+// descriptors acted on are watched.
+void PlantInPlaceFakes(const std::vector<Fault>& faults) {
+  fake.faults = &faults;
+  fake.in_place = true;
   ActiveSystemCalls() = kFakeSystemCalls;
 }
 
@@ -682,6 +903,210 @@ TEST_P(ConvertFileFaultTest, EndsWithItsCodeAndLeavesWhatTheCodePromises) {
 
 INSTANTIATE_TEST_SUITE_P(SystemFailures, ConvertFileFaultTest,
                          ::testing::ValuesIn(kFaultRows), [](const auto& test) {
+                           return std::string(test.param.title);
+                         });
+
+// An in-place run of in.txt (the sample letter in code page 866, over and
+// over) under faults: the file ends either exactly as it was or exactly
+// converted with all it had, and nothing is left beside it, whatever
+// fails. A row that names a second file, other.txt (ascii), has it after
+// in.txt.
+struct InPlaceFaultRow {
+  const char* title;
+  std::size_t input_size;
+  std::vector<Fault> faults;
+  int code;
+  Ends ends;
+  bool with_attribute = false;  // in.txt has the attribute user.origin
+  bool second_file = false;
+  int killed_by = 0;         // the signal that ends the run instead of `code`
+  bool other_group = false;  // in.txt's group is nogroup (as root only)
+};
+
+void PrintTo(const InPlaceFaultRow& row, std::ostream* os) { *os << row.title; }
+
+constexpr Ends kAsItWas = Ends::kAsItWas;
+constexpr Ends kConverted = Ends::kConverted;
+
+// clang-format off
+const InPlaceFaultRow kInPlaceFaultRows[] = {
+    // title, input size; faults (role, call, when, effect); code, how in.txt
+    // ends
+    {"Converts", 100000, {}, 0, kConverted},
+    {"NoFileCanBeCreatedBeside", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, Fail(EACCES)}}, 3, kAsItWas},
+    {"DiskFullMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, FromCall(2), Fail(ENOSPC)}}, 5, kAsItWas},
+    {"CopyWritesStoreNothing", 100000,
+     {{Role::kCopy, Call::kWrite, FromCall(2), kStoreNothing}}, 5, kAsItWas},
+    {"OwnerCannotBeGiven", 100000,
+     {{Role::kCopy, Call::kOwner, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"AttributesCannotBeListed", 100000,
+     {{Role::kInput, Call::kListAttributes, kAlways, Fail(EIO)}}, 3, kAsItWas},
+    {"AttributesNotSupportedAndNoneThere", 100000,
+     {{Role::kAny, Call::kListAttributes, kAlways, Fail(ENOTSUP)}}, 0,
+     kConverted},
+    {"AttributeCannotBeRead", 100000,
+     {{Role::kInput, Call::kReadAttribute, kAlways, Fail(EIO)}}, 3, kAsItWas,
+     true},
+    {"AttributeCannotBeSet", 100000,
+     {{Role::kCopy, Call::kSetAttribute, kAlways, Fail(EPERM)}}, 3, kAsItWas,
+     true},
+    {"AttributeKept", 100000, {}, 0, kConverted, true},
+    {"ModeCannotBeSet", 100000,
+     {{Role::kCopy, Call::kMode, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"TimesCannotBeSet", 100000,
+     {{Role::kCopy, Call::kTimes, kAlways, Fail(EPERM)}}, 3, kAsItWas},
+    {"CopyFlushFails", 100000,
+     {{Role::kCopy, Call::kFlush, kAlways, Fail(EIO)}}, 5, kAsItWas},
+    {"CopyCloseFails", 100000,
+     {{Role::kCopy, Call::kClose, kAlways, FailAfterDoing(EDQUOT)}}, 5,
+     kAsItWas},
+    {"RenameFails", 100000,
+     {{Role::kCopy, Call::kRename, kAlways, Fail(EIO)}}, 5, kAsItWas},
+    // The rename is done: the file is converted, but a power cut could
+    // still take the rename back.
+    {"DirectoryFlushFails", 100000,
+     {{Role::kDirectory, Call::kFlush, kAlways, Fail(EIO)}}, 5, kConverted},
+    {"DirectoryCannotBeFlushedHere", 100000,
+     {{Role::kDirectory, Call::kFlush, kAlways, Fail(EINVAL)}}, 0, kConverted},
+    {"ReadFailsWhileJudged", 100000,
+     {{Role::kInput, Call::kRead, OnCall(1), Fail(EIO)}}, 4, kAsItWas},
+    {"ReadFailsWhileConverted", 100000,
+     {{Role::kInput, Call::kRead, AfterBlocks(2), Fail(EIO)}}, 4, kAsItWas},
+    {"RewindFails", 100000,
+     {{Role::kInput, Call::kSeek, kAlways, Fail(EIO)}}, 4, kAsItWas},
+    {"HeldByAnotherRun", 100000,
+     {{Role::kInput, Call::kLock, kAlways, Fail(EWOULDBLOCK)}}, 3, kAsItWas},
+    {"NoLocksLeft", 100000,
+     {{Role::kInput, Call::kLock, kAlways, Fail(ENOLCK)}}, 0, kConverted},
+    // Another program makes the file longer while it is converted: its
+    // status says so once the blocks read reach the size it had.
+    {"GrowsWhileConverted", 100000,
+     {{Role::kInput, Call::kStatus, FromCall(2), ReportMore(5000)}}, 3,
+     kAsItWas},
+    // Or puts another file in its place just before the rename.
+    {"NameReachesAnotherFileAtTheEnd", 100000,
+     {{Role::kInput, Call::kStatusByName, OnCall(2), Fail(ENOENT)}}, 3,
+     kAsItWas},
+    {"NameIsAnotherFileJustBeforeTheRename", 100000,
+     {{Role::kInput, Call::kStatusByName, OnCall(2), kReportOtherFile}}, 3,
+     kAsItWas},
+    // The system takes the owner change and quietly keeps the copy's own
+    // group: the copy's status tells, and the file is refused.
+    {"GroupQuietlyNotGiven", 100000,
+     {{Role::kCopy, Call::kOwner, kAlways, kPretend}}, 3, kAsItWas, false,
+     false, 0, true},
+    {"EveryCallInterruptedOnce", 100000,
+     {{Role::kAny, Call::kOpen, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kRead, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kWrite, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFlush, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)}},
+     0, kConverted},
+    // Ctrl-C: while a block is written to the copy, while the copy is
+    // created, while it is renamed, and between two files. The copy is
+    // removed; the file is converted only when the rename came first.
+    {"BreakMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, OnCall(2), kBreakFirst}}, 255, kAsItWas},
+    {"BreakWhileTheCopyIsCreated", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, kBreakFirst}}, 255, kAsItWas},
+    {"BreakWhileTheCopyIsRenamed", 100000,
+     {{Role::kCopy, Call::kRename, kAlways, kBreakFirst}}, 255, kConverted},
+    {"BreakBetweenFiles", 100000,
+     {{Role::kNeither, Call::kStatusByName, kAlways, kBreakFirst}}, 255,
+     kConverted, false, true},
+    // The other signals that end a run remove the copy too, and then end
+    // it as they would have.
+    {"TerminatedMidFile", 100000,
+     {{Role::kCopy, Call::kWrite, OnCall(2), SignalFirst(SIGTERM)}}, 0,
+     kAsItWas, false, false, SIGTERM},
+    {"HungUpWhileTheCopyIsCreated", 100000,
+     {{Role::kCopy, Call::kOpen, kAlways, SignalFirst(SIGHUP)}}, 0, kAsItWas,
+     false, false, SIGHUP},
+};
+// clang-format on
+
+class InPlaceFaultTest : public ::testing::TestWithParam<InPlaceFaultRow> {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ASSERT_EQ(mkdir(RunDirectory().c_str(), 0777), 0);
+  }
+
+  std::string RunDirectory() const { return root_ / "run"; }
+  std::string Input() const { return RunDirectory() + "/" + kInputName; }
+
+  [[noreturn]] void RunWithFaults(const InPlaceFaultRow& row) {
+    testing::InProcessRun run;
+    run.working_directory = RunDirectory();
+    run.words = {"--in-place", kInputName};
+    if (row.second_file) run.words.push_back("other.txt");
+    run.console_file = root_ / "console";
+    run.error_stream = errors_.writer();
+    run.before_run = [&row] { PlantInPlaceFakes(row.faults); };
+    testing::RunToolInThisProcess(run);
+  }
+
+  testing::ScratchDirectory root_;
+  testing::ErrorStreamPipe errors_;
+};
+
+std::string Text866(std::size_t size) {
+  static const std::string letter = testing::ReadFileBytes(
+      std::string(TROVEL_SOURCE_DIR) + "/examples/LETTER.TXT");
+  std::string text;
+  while (text.size() < size) text += letter;
+  text.resize(size);
+  return text;
+}
+
+TEST_P(InPlaceFaultTest, LeavesTheFileAsItWasOrExactlyConverted) {
+  const InPlaceFaultRow& row = GetParam();
+  testing::WriteFileBytes(Input(), Text866(row.input_size));
+  if (row.second_file) {
+    testing::WriteFileBytes(RunDirectory() + "/other.txt", "ascii\n");
+  }
+  if (row.with_attribute &&
+      setxattr(Input().c_str(), "user.origin", "dos", 3, 0) != 0) {
+    GTEST_SKIP() << "no user attributes here";
+  }
+  constexpr gid_t kNoGroup = 65534;
+  if (row.other_group && chown(Input().c_str(), geteuid(), kNoGroup) != 0) {
+    GTEST_SKIP() << "needs root, to give the file another group";
+  }
+  const testing::NamedFile before = testing::LookAt(Input());
+  const std::vector<std::string> entries = testing::EntriesOf(RunDirectory());
+  if (row.killed_by != 0) {
+    EXPECT_EXIT(RunWithFaults(row), ::testing::KilledBySignal(row.killed_by),
+                "");
+  } else {
+    EXPECT_EXIT(RunWithFaults(row), ::testing::ExitedWithCode(row.code), "");
+  }
+  const std::string errors = errors_.ReadAfterRun();
+  if (row.code == 0 || row.code == 255) {
+    EXPECT_EQ(errors, "");
+  } else {
+    EXPECT_EQ(errors.rfind(std::string(kInputName) + ": error " +
+                               std::to_string(row.code) + ": ",
+                           0),
+              0u)
+        << errors;
+  }
+  EXPECT_EQ(testing::EntriesOf(RunDirectory()), entries)
+      << "a copy was left beside the file";
+  testing::ExpectEnd(before, testing::LookAt(Input()), row.ends,
+                     testing::Direction::kDos2Win);
+  if (row.with_attribute && row.ends == kConverted) {
+    char value[8] = {};
+    EXPECT_EQ(getxattr(Input().c_str(), "user.origin", value, sizeof value), 3);
+    EXPECT_STREQ(value, "dos");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceSystemFailures, InPlaceFaultTest,
+                         ::testing::ValuesIn(kInPlaceFaultRows),
+                         [](const auto& test) {
                            return std::string(test.param.title);
                          });
 
