@@ -224,6 +224,29 @@ void StartsIn866GoesOnInUtf8(Arrange& s) {
   while (text.size() < 200000) text += Utf8Text();
   Write(s, "a.txt", text);
 }
+// A file whose first block reads as 866 (English lines with a Russian
+// word in 866 now and then, never enough in one stretch to make a mix)
+// and whose whole verdict is 1251 (the letter in 1251 follows): the copy
+// was under way, and the file is left as it is, already in the target
+// code page. The tool's own --check confirms both verdicts first.
+void StartsIn866GoesOnIn1251(Arrange& s) {
+  const std::string line =
+      "Some English words fill this line, and the next one too.\r\n";
+  const std::string russian_word = "\xAF\xA8\xE1\xEC\xAC\xAE\r\n";  // письмо
+  std::string first_block;
+  while (first_block.size() < kBlock) {
+    for (int i = 0; i < 8; ++i) first_block += line;
+    first_block += russian_word;
+  }
+  first_block.resize(kBlock);
+  Write(s, "first-block.txt", first_block);
+  Write(s, "a.txt", first_block + Text1251(2 * kBlock));
+  const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
+  const Outcome check =
+      RunTrovel({{"--check", "first-block.txt", "a.txt"}, s.dir.path()});
+  ASSERT_EQ(check.console, "first-block.txt: 866" + end + "a.txt: 1251" + end)
+      << "the verdict no longer reads this text as the row needs";
+}
 // Forty refusals before a file to convert, with room for a few
 // descriptors only: a refused file gives back all it opened.
 void ManyRefusalsFewDescriptors(Arrange& s) {
@@ -283,6 +306,8 @@ const InPlaceRow kInPlaceRows[] = {
     {"MissingFile", {"gone.txt"}, nullptr, 2, {}},
     {"AFileThatStartsIn866AndGoesOnInUtf8IsRefused", {"a.txt"},
      StartsIn866GoesOnInUtf8, 3, {{"a.txt", kAsItWas}}},
+    {"AFileThatStartsIn866AndIsIn1251AsAWholeIsLeft", {"a.txt"},
+     StartsIn866GoesOnIn1251, 0, {{"a.txt", kAsItWas}}},
     {"RefusedFilesKeepNoDescriptor", ManyRefusalsWords(),
      ManyRefusalsFewDescriptors, 3, {{"a.txt", kConverted}},
      NativeOnly("a few descriptors, which leave none to Wine or qemu")},
