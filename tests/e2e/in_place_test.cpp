@@ -4,9 +4,10 @@
 // exactly as it was, or exactly converted with all it had kept, and
 // nothing left beside it. Tables: what the verdict and the kind of a file
 // make of it (InPlaceRuns), system calls failed by strace
-// (InPlaceInjectedCalls); then the cases that act while the tool runs:
-// another program changing the file, Ctrl-C, SIGKILL at random moments,
-// a second run on the same file.
+// (InPlaceInjectedCalls), Ctrl-C mid-file and between files
+// (InPlaceKeyboardBreaks); then the other cases that act while the tool
+// runs: another program changing the file, SIGKILL at random moments, a
+// second run on the same file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,9 +21,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/fault_table.h"
@@ -511,19 +515,23 @@ TEST(InPlaceRunTest, WithoutANameShowsItsUsageLine) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
-// The process that holds `path` open (the tool, under strace), or 0.
-pid_t PidHoldingOpen(const std::string& path) {
+// The process that `parent` started (the tool, under strace), or 0. Not
+// the process that holds the tool's file open: Wine's server holds it too.
+pid_t ChildOf(pid_t parent) {
   std::error_code error;
   for (const auto& process : fs::directory_iterator("/proc", error)) {
     const std::string pid = process.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code unreadable;
-    for (const auto& fd :
-         fs::directory_iterator(process.path() / "fd", unreadable)) {
-      std::error_code gone;
-      if (fs::read_symlink(fd.path(), gone) == path) {
-        return static_cast<pid_t>(std::stol(pid));
-      }
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');  // after its name
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 1));
+    char state = 0;
+    pid_t its_parent = 0;
+    if (fields >> state >> its_parent && its_parent == parent) {
+      return static_cast<pid_t>(std::stol(pid));
     }
   }
   return 0;
@@ -537,16 +545,26 @@ bool HoldsACopyOf(const ScratchDirectory& dir, const std::string& file) {
       [&file](const std::string& entry) { return IsCopyOf(entry, file); });
 }
 
+// Whether a file holds these bytes now; false while it is missing, as
+// between the two renames of a replacement under Wine.
+bool HoldsNow(const std::string& path, const std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  return in && std::string(std::istreambuf_iterator<char>(in), {}) == bytes;
+}
+
 constexpr std::size_t kSlowSize = 1 << 20;  // 32 blocks
 
-// An in-place run of a.txt whose every read of it waits 30 ms (strace),
-// so that a test can act while the copy is being filled.
-Launch SlowRun(const ScratchDirectory& dir) {
-  Launch launch{{"--in-place", "a.txt"}, dir.path()};
+// An in-place run of `names` whose every read of `slowed` waits 30 ms
+// (strace), so that a test can act while that file is judged or its copy
+// filled.
+Launch SlowRun(const ScratchDirectory& dir, const Words& names,
+               const std::string& slowed) {
+  Launch launch{InPlaceWords(names), dir.path()};
   launch.wrapper = TracedBy("/dev/null");
-  launch.wrapper.insert(launch.wrapper.end(),
-                        {"-e", "trace=read", "-e",
-                         "inject=read:delay_enter=30000", "-P", dir / "a.txt"});
+  launch.wrapper.insert(
+      launch.wrapper.end(),
+      {"-e", "trace=read,pread64", "-e",
+       "inject=read,pread64:delay_enter=30000", "-P", dir / slowed});
   return launch;
 }
 
@@ -560,7 +578,7 @@ class InPlaceWhileRunningTest : public ::testing::Test {
 
   // Runs the slowed run; `during` acts once the copy is there.
   Outcome RunSlowly(const std::function<void()>& during) {
-    Launch launch = SlowRun(dir_);
+    Launch launch = SlowRun(dir_, {"a.txt"}, "a.txt");
     launch.during = [&](RunningTrovel&, RunEnd&) {
       ASSERT_TRUE(WaitFor([&] { return HoldsACopyOf(dir_, "a.txt"); }));
       during();
@@ -587,18 +605,6 @@ TEST_F(InPlaceWhileRunningTest, AFileChangedMeanwhileIsRefused) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(InPlaceWhileRunningTest, CtrlCMidFileLeavesItAsItWas) {
-  const NamedFile before = LookAt(dir_ / "a.txt");
-  const Outcome outcome = RunSlowly([&] {
-    const pid_t tool = PidHoldingOpen(dir_ / "a.txt");
-    ASSERT_NE(tool, 0);
-    kill(tool, SIGINT);
-  });
-  EXPECT_EQ(outcome.exit_code, 255) << outcome.errors;
-  ExpectAsItWas(before, LookAt(dir_ / "a.txt"));
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
-}
-
 // Two in-place runs on one file at once: the second is refused, and the
 // first converts it.
 TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
@@ -614,6 +620,73 @@ TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
   ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win, 1);
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
 }
+
+// Ctrl-C while an in-place run is slowed on one file (SlowRun): mid-file,
+// once the copy of a.txt is there; between files, once a.txt is converted
+// and while b.txt, which begins with blocks of ASCII, is judged. The run
+// ends at once with 255: the file under way as it was and its copy
+// removed, a file converted before the break converted. Under Wine the
+// break reaches the tool as CTRL_C_EVENT.
+struct InPlaceBreakRow {
+  std::string title;
+  Words names;         // after --in-place
+  std::string slowed;  // the file whose reads wait
+  void (*setup)(const ScratchDirectory& dir);
+  bool (*break_now)(const ScratchDirectory& dir);
+  std::vector<NamedEnd> files;
+};
+
+void ALargeFile(const ScratchDirectory& dir) {
+  WriteFileBytes(dir / "a.txt", Text866(kSlowSize));
+}
+void ASmallFileThenALargeOne(const ScratchDirectory& dir) {
+  WriteFileBytes(dir / "a.txt", Text866());
+  std::string ascii;
+  while (ascii.size() < 8 * kBlock) ascii += "Plain ASCII comes first.\r\n";
+  WriteFileBytes(dir / "b.txt", ascii + Text866(kSlowSize));
+}
+bool ItsCopyIsThere(const ScratchDirectory& dir) {
+  return HoldsACopyOf(dir, "a.txt");
+}
+bool TheFirstIsConverted(const ScratchDirectory& dir) {
+  return HoldsNow(dir / "a.txt", Text1251());
+}
+
+const InPlaceBreakRow kBreakRows[] = {
+    {"MidFile",
+     {"a.txt"},
+     "a.txt",
+     ALargeFile,
+     ItsCopyIsThere,
+     {{"a.txt", kAsItWas}}},
+    {"BetweenFiles",
+     {"a.txt", "b.txt"},
+     "b.txt",
+     ASmallFileThenALargeOne,
+     TheFirstIsConverted,
+     {{"a.txt", kConverted}, {"b.txt", kAsItWas}}},
+};
+
+using InPlaceBreakTest = FaultTable<InPlaceBreakRow>;
+
+TEST_P(InPlaceBreakTest, EndsWith255AndLeavesEachFileAsItWasOrConverted) {
+  if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
+  row.setup(dir);
+  const NamedFiles files(dir, row.files);
+  Launch launch = SlowRun(dir, row.names, row.slowed);
+  launch.during = [&](RunningTrovel& running, RunEnd&) {
+    ASSERT_TRUE(WaitFor([&] { return row.break_now(dir); }));
+    const pid_t tool = ChildOf(running.pid());
+    ASSERT_NE(tool, 0);
+    kill(tool, SIGINT);
+  };
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 255) << outcome.errors;
+  files.ExpectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceKeyboardBreaks, InPlaceBreakTest,
+                         RowsOf(kBreakRows), RowTitle());
 
 // The classic form's output lock: a file that a classic run is writing
 // is refused, and that run's output is left to it.
