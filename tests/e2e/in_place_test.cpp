@@ -571,7 +571,6 @@ Launch SlowRun(const ScratchDirectory& dir, const Words& names,
 class InPlaceWhileRunningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "strace";
     if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
     WriteFileBytes(dir_ / "a.txt", Text866(kSlowSize));
   }
@@ -617,7 +616,8 @@ TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
     ExpectAsItWas(meanwhile, LookAt(dir_ / "a.txt"));
   });
   EXPECT_EQ(first.exit_code, 0) << first.errors;
-  ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win, 1);
+  ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win,
+                  TimeStep());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
 }
 
