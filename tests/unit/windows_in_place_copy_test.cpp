@@ -9,9 +9,12 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/replace.h"
@@ -163,25 +166,29 @@ TEST_F(InPlaceCopySecurityTest, IsANewFilesWhereTheSystemDerivesIt) {
   EXPECT_EQ(DaclOfACopy(), Create(L"new.txt", ""));
 }
 
-// Where the system keeps security, the file has a DACL of its own that no
-// new file would get; elsewhere the one the system shows.
+// A file with the DACL its folder passes on, and, where the system keeps
+// security, one with a protected DACL of its own that no new file gets:
+// each is converted and ends with the DACL it had.
 TEST_F(InPlaceCopySecurityTest, TheConvertedFileEndsWithItsOwnDacl) {
   std::string read_back;
-  const std::string own =
-      KeepsSecurityAsGiven(&read_back)
-          ? Create(L"a.txt", "D:P(A;;FA;;;" + user_ + ")(A;;FR;;;BU)",
-                   kSampleLetter866)
-          : Create(L"a.txt", "", kSampleLetter866);
+  std::vector<std::pair<std::wstring, std::string>> files = {{L"a.txt", ""}};
+  if (KeepsSecurityAsGiven(&read_back)) {
+    files.emplace_back(L"b.txt", "D:P(A;;FA;;;" + user_ + ")(A;;FR;;;BU)");
+  }
   std::vector<std::uint8_t> block(BlockSize);
   InPlaceRun run({}, block.data());
-  const InPlaceResult result = run.Convert(Name(L"a.txt").c_str());
-  ASSERT_EQ(result.failure, nullptr) << result.words;
-  ASSERT_EQ(result.words, "converted from 866 to 1251");
-  EXPECT_EQ(DaclOf(L"a.txt"), own);
+  for (const auto& [name, sddl] : files) {
+    SCOPED_TRACE(sddl.empty() ? "its folder's DACL" : sddl);
+    const std::string own = Create(name, sddl, kSampleLetter866);
+    const InPlaceResult result = run.Convert(Name(name).c_str());
+    ASSERT_EQ(result.failure, nullptr) << result.words;
+    ASSERT_EQ(result.words, "converted from 866 to 1251");
+    EXPECT_EQ(DaclOf(name), own);
+  }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
                           std::filesystem::directory_iterator()),
-            2)
-      << "only a.txt and the probe";
+            static_cast<std::ptrdiff_t>(files.size() + 1))
+      << "a copy was left beside the files";
 }
 
 }  // namespace
