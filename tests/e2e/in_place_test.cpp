@@ -228,23 +228,30 @@ void StartsIn866GoesOnInUtf8(Arrange& s) {
   while (text.size() < 200000) text += Utf8Text();
   Write(s, "a.txt", text);
 }
-// A file whose first block reads as 866 (English lines with a Russian
-// word in 866 now and then, never enough in one stretch to make a mix)
-// and whose whole verdict is 1251 (the letter in 1251 follows): the copy
-// was under way, and the file is left as it is, already in the target
-// code page. The tool's own --check confirms both verdicts first.
-void StartsIn866GoesOnIn1251(Arrange& s) {
+// A first block that reads as 866: English lines with a Russian word in
+// 866 now and then, never enough in one stretch to make a mix.
+std::string FirstBlockIn866() {
   const std::string line =
       "Some English words fill this line, and the next one too.\r\n";
   const std::string russian_word = "\xAF\xA8\xE1\xEC\xAC\xAE\r\n";  // письмо
-  std::string first_block;
-  while (first_block.size() < kBlock) {
-    for (int i = 0; i < 8; ++i) first_block += line;
-    first_block += russian_word;
+  std::string block;
+  while (block.size() < kBlock) {
+    for (int i = 0; i < 8; ++i) block += line;
+    block += russian_word;
   }
-  first_block.resize(kBlock);
-  Write(s, "first-block.txt", first_block);
-  Write(s, "a.txt", first_block + Text1251(2 * kBlock));
+  block.resize(kBlock);
+  return block;
+}
+// After that block, the letter in 1251: the whole verdict is 1251.
+std::string In866ThenIn1251() {
+  return FirstBlockIn866() + Text1251(2 * kBlock);
+}
+// A file that reads as 866 at first and as 1251 as a whole: the copy was
+// under way, and the file is left as it is, already in the target code
+// page. The tool's own --check confirms both verdicts first.
+void StartsIn866GoesOnIn1251(Arrange& s) {
+  Write(s, "first-block.txt", FirstBlockIn866());
+  Write(s, "a.txt", In866ThenIn1251());
   const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
   const Outcome check =
       RunTrovel({{"--check", "first-block.txt", "a.txt"}, s.dir.path()});
@@ -478,22 +485,26 @@ TEST(InPlaceRunTest, ASecondRunChangesNothingAndExitsZero) {
 }
 
 // The line of each end, word for word as the manual shows them: what
-// became of a file on standard output, why not on standard error.
+// became of a file on standard output, why not on standard error; m.txt
+// is left only once its copy was under way.
 TEST(InPlaceRunTest, EachLineSaysWhatBecameOfItsFile) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", Text866());
   WriteFileBytes(dir / "b.txt", Text1251());
   WriteFileBytes(dir / "c.txt", "ascii\r\n");
+  WriteFileBytes(dir / "m.txt", In866ThenIn1251());
   WriteFileBytes(dir / "u.txt", Utf8Text());
   ASSERT_EQ(mkdir((dir / "d").c_str(), 0755), 0);
   const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
-  const Outcome outcome = RunTrovel({{"--in-place", "a.txt", "b.txt", "c.txt",
-                                      "a.txt", "u.txt", "d", "gone.txt"},
-                                     dir.path()});
+  const Outcome outcome =
+      RunTrovel({{"--in-place", "a.txt", "b.txt", "c.txt", "m.txt", "a.txt",
+                  "u.txt", "d", "gone.txt"},
+                 dir.path()});
   EXPECT_EQ(outcome.exit_code, 3);
   EXPECT_EQ(outcome.console, "a.txt: converted from 866 to 1251" + end +
                                  "b.txt: already in 1251" + end +
                                  "c.txt: nothing to convert (ascii)" + end +
+                                 "m.txt: already in 1251" + end +
                                  "a.txt: named before" + end);
   EXPECT_EQ(outcome.errors,
             "u.txt: error 3: refused (utf-8; --force converts it)." + end +
