@@ -184,6 +184,19 @@ void NobodysFileInALockedDirectory(Arrange& s) {
             0);
   s.launch.unprivileged = true;
 }
+// Root's private file, for nobody, who may not read it.
+void RootsPrivateFileForNobody(Arrange& s) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  Write(s, "a.txt", Text866());
+  ASSERT_EQ(chmod((s.dir / "a.txt").c_str(), 0600), 0);
+  s.launch.unprivileged = true;
+}
+// Standard output appended to the file itself, as `>> a.txt` does: the
+// refusal goes to standard error, and the file stays as it was.
+void StandardOutputOnIt(Arrange& s) {
+  Write(s, "a.txt", Text866());
+  s.launch.console_file = Redirection{s.dir / "a.txt", true};
+}
 // A file with a user attribute and an access ACL (nobody may read it):
 // both come through, byte for byte.
 void WithAttributes(Arrange& s) {
@@ -341,6 +354,11 @@ const InPlaceRow kInPlaceRows[] = {
      {{"a.txt", kConverted}}, kPosixUsers},
     {"FileThatWouldBeGivenAwayIsRefused", {"a.txt"}, RootsFileForNobody, 3,
      {{"a.txt", kAsItWas}}, kPosixUsers},
+    {"AFileThatCannotBeRead", {"a.txt"}, RootsPrivateFileForNobody, 2,
+     {{"a.txt", kAsItWas}}, kPosixUsers},
+    {"StandardOutputOnTheFile", {"a.txt"}, StandardOutputOnIt, 3,
+     {{"a.txt", kAsItWas}},
+     LinuxOnly("an identity for a redirected standard output")},
     {"DirectoryThatCannotBeWritten", {"locked/a.txt"},
      NobodysFileInALockedDirectory, 3, {{"locked/a.txt", kAsItWas}},
      kPosixUsers},
@@ -806,16 +824,20 @@ INSTANTIATE_TEST_SUITE_P(InPlaceInjectedCalls, InPlaceInjectedTest,
 
 // A file system mounted read-only (a bind mount of the scratch directory,
 // in a mount namespace of the run's own): no copy can be made, so every
-// file is refused as it was.
-TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
+// file to convert is refused as it was, and one already in the target
+// code page is left as it is without a copy, so that a second run over
+// read-only files still exits 0 for it.
+TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesOnlyTheFilesToConvert) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
   if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "mounts";
   if (!WhyNoEmptyDev().empty()) GTEST_SKIP() << WhyNoEmptyDev();
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", Text866());
   WriteFileBytes(dir / "b.txt", Text866());
-  const NamedFiles files(dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}});
-  Launch launch{{"--in-place", "a.txt", "b.txt"}, dir.path()};
+  WriteFileBytes(dir / "c.txt", Text1251());
+  const NamedFiles files(
+      dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}, {"c.txt", kAsItWas}});
+  Launch launch{{"--in-place", "a.txt", "b.txt", "c.txt"}, dir.path()};
   const std::string read_only_here =
       "mount --bind \"$PWD\" \"$PWD\" && "
       "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && exec \"$@\"";
@@ -825,6 +847,7 @@ TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
   EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
   EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 2)
       << outcome.errors;
+  EXPECT_EQ(outcome.console, "c.txt: already in 1251\n");
   files.ExpectEnds();
 }
 
