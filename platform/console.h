@@ -11,8 +11,10 @@
 namespace trovel::platform {
 
 // Take note of standard output and standard error as the process found
-// them: whether each was open, and which file it is. PrepareProcess calls
-// this once, before anything is opened.
+// them: whether each was open, and which file it is (on POSIX systems a
+// regular file as it shows opened anew, which a network server's own
+// cache cannot answer for). PrepareProcess calls this once, before
+// anything is opened.
 void NoteStandardStreams();
 
 // Write the text to standard output. Failures of the console (closed, a

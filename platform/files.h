@@ -118,8 +118,12 @@ bool IdentityOfFile(FileHandle file, FileIdentity* identity);
 // Which file a name denotes now, after following links; false when the
 // name does not resolve, so that opening it fails as well or creates a new
 // file. A query that fails for another reason (a failing disk) gives an
-// identity whose content is kUnknown. Only for decisions that the open files
-// are checked against again.
+// identity whose content is kUnknown. A file is described as it shows
+// once opened, where it may be (Windows opens every name for its
+// attributes alone; POSIX systems a regular file for reading, a moment):
+// a network server may answer for a name from a cache of its own and ask
+// again only at an open. Only for decisions that the open files are
+// checked against again.
 bool IdentityOfName(const char* name, FileIdentity* identity);
 
 // Empty a regular file; other files (devices, pipes) are left as they are.

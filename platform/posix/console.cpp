@@ -10,6 +10,7 @@
 
 #include "platform/posix/fresh_status.h"
 #include "platform/posix/identity.h"
+#include "platform/posix/retry.h"
 #include "platform/posix/write_until_done.h"
 
 namespace trovel::platform {
@@ -40,13 +41,39 @@ FileIdentity IdentityOfStream(int fd) {
   return known ? posix::IdentityFrom(status, fd) : posix::UnknownIdentity();
 }
 
-StreamAtStart Examine(int fd) {
+// A regular file's identity as a new open of it shows. A network server
+// may answer for an open file, as for a name, from a cache of its own
+// (sshfs, until it opens the file again or it is written through that
+// open file), so a console opened before the file was changed through
+// another name (`exec >> log.txt`) would show it older than the run's
+// names, which are asked as they are opened. The stream's own file is
+// opened again through /proc for reading, a moment; where it cannot be
+// (no /proc, no read permission), the stream's own status stands.
+FileIdentity IdentityOnReopening(int fd, const FileIdentity& own) {
+  char path[] = "/proc/self/fd/N";  // a standard stream's: one digit
+  path[sizeof path - 2] = static_cast<char>('0' + fd);
+  const int again = posix::RetryingOnSignal(
+      [&] { return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (again < 0) {
+    return own;
+  }
+  FileIdentity identity = IdentityOfStream(again);
+  close(again);
+  identity.open_on_volume = fd;  // the stream, which stays open
+  return identity;
+}
+
+// `reopen`: a regular file is opened again for its status (above).
+StreamAtStart Examine(int fd, bool reopen) {
   StreamAtStart stream;
   if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
     stream.open = false;
     return stream;
   }
   stream.identity = IdentityOfStream(fd);
+  if (reopen && stream.identity.content == FileContent::kItsOwn) {
+    stream.identity = IdentityOnReopening(fd, stream.identity);
+  }
   return stream;
 }
 
@@ -61,9 +88,12 @@ void WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
+// Standard error is compared with the run's files only once standard
+// output may be one of them, so only then is its file opened again.
 void NoteStandardStreams() {
-  standard_output = Examine(STDOUT_FILENO);
-  standard_error = Examine(STDERR_FILENO);
+  standard_output = Examine(STDOUT_FILENO, true);
+  standard_error = Examine(STDERR_FILENO, standard_output.identity.content !=
+                                              FileContent::kNoneOfItsOwn);
 }
 
 void WriteConsole(std::string_view text) {

@@ -86,6 +86,25 @@ int OpenAboveStandardStreams(const char* name, int flags, mode_t mode) {
       [&] { return ActiveSystemCalls().open(name, flags, mode); }));
 }
 
+// A regular file's status by name replaced with that of the file opened a
+// moment for reading: false when that open file's status cannot be read.
+// A server may answer for a name from a cache of its own, however the
+// kernel asks (sshfs for 20 seconds), and asks the file itself again at
+// an open. Only a name that showed a regular file is opened, so a device
+// is not; should the name have become a FIFO or a terminal meanwhile, the
+// open neither waits nor takes it (O_NONBLOCK, O_NOCTTY). A name that
+// cannot be opened so (no read permission) keeps its status by name.
+bool StatusOnOpening(const char* name, struct stat* status) {
+  const int fd = OpenAboveStandardStreams(
+      name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    return true;
+  }
+  const bool known = FreshStatusOf(fd, status);
+  ActiveSystemCalls().close(fd);
+  return known;
+}
+
 bool SameAttributes(const FileAttributes& first, const FileAttributes& second) {
   return first.size == second.size && first.modified_ns == second.modified_ns &&
          first.changed_ns == second.changed_ns && first.mode == second.mode &&
@@ -281,6 +300,10 @@ bool IdentityOfName(const char* name, FileIdentity* identity) {
       return false;
     }
     *identity = posix::UnknownIdentity();  // cannot tell: never risk the input
+    return true;
+  }
+  if (S_ISREG(status.st_mode) && !StatusOnOpening(name, &status)) {
+    *identity = posix::UnknownIdentity();
     return true;
   }
   *identity = IdentityFrom(status, kNoFileOnTheVolume);

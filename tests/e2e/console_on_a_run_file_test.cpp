@@ -22,7 +22,7 @@ namespace {
 
 // Where the run's standard streams go. The console's file is a name in
 // the scratch directory (so.txt holds kOldConsole, link.txt is a hard link
-// to in.txt) or a path of the system.
+// to in.txt, so_link.txt one to so.txt) or a path of the system.
 struct Streams {
   const char* console;  // standard output, appended to (`>>`) or emptied
   bool append = true;   //   first (`>`, which the shell does before the run)
@@ -32,6 +32,15 @@ struct Streams {
     kAppendedAlone,  // `2>> console`, a descriptor of its own
   } errors = kToTheHarness;
   bool input_on_standard_input = false;  // `< in.txt`
+  // On a mount that keeps attributes: standard output opened before the
+  // file is changed through the input's name, as in `exec >> link.txt;
+  // echo x >> in.txt; trovel in.txt out.txt`, rather than changed through
+  // its own name before the run.
+  bool opened_before_the_change = false;
+  // so.txt, and so its hard link, may be written but not read by the run
+  // (as nobody's, mode 0200), so that neither the console's file nor the
+  // output's name can be opened for reading.
+  bool so_txt_write_only = false;
 };
 constexpr Streams Appended(const char* file) { return {file}; }
 constexpr Streams Emptied(const char* file) { return {file, false}; }
@@ -64,6 +73,8 @@ constexpr Platform kConsoleIdentity =
     LinuxOnly("the identity of a redirected standard output");
 constexpr Platform kStatusByName =
     LinuxOnly("the failures of a POSIX status query by name, as another user");
+constexpr Platform kWriteOnlyFiles =
+    LinuxOnly("the identity of a redirected standard output, as another user");
 
 Streams WithErrors(Streams streams, Streams::Errors errors) {
   streams.errors = errors;
@@ -71,6 +82,14 @@ Streams WithErrors(Streams streams, Streams::Errors errors) {
 }
 Streams FromInput(Streams streams) {
   streams.input_on_standard_input = true;
+  return streams;
+}
+Streams OpenedBeforeTheChange(Streams streams) {
+  streams.opened_before_the_change = true;
+  return streams;
+}
+Streams WriteOnly(Streams streams) {
+  streams.so_txt_write_only = true;
   return streams;
 }
 
@@ -121,6 +140,17 @@ const ConsoleRow kConsoleRows[] = {
     {"InputInAFolderWithoutSearchPermissionConsoleAFile",
      {"locked/in.txt", "out.txt"}, Appended("so.txt"), 2, "", "out.txt",
      kNoOutput, ConsoleGains::kTheScreen, kStatusByName, Mount::kNone,
+     /*unprivileged=*/true},
+    // A console, and an output, that the run may write but not read keep
+    // the statuses that need no open for reading: the same file is still
+    // refused, another one still converts.
+    {"OutputIsTheConsoleByAHardLinkBothWriteOnly", {"in.txt", "so.txt"},
+     WriteOnly(Appended("so_link.txt")), 3, kRefusal, "so.txt",
+     Bytes(kOldConsole.size()), ConsoleGains::kNothing, kWriteOnlyFiles,
+     Mount::kNone, /*unprivileged=*/true},
+    {"UnrelatedWriteOnlyFileAsConsole", {"in.txt", "out.txt"},
+     WriteOnly(Appended("so.txt")), 0, "", "out.txt", Bytes(kInputSize),
+     ConsoleGains::kTheScreen, kWriteOnlyFiles, Mount::kNone,
      /*unprivileged=*/true},
     // On a mount that numbers files by path, another name of the input or
     // of the output shows another inode number.
@@ -173,6 +203,24 @@ const ConsoleRow kConsoleRows[] = {
      {"in.txt", "out.txt"}, Appended("so.txt"), 0, "", "out.txt",
      Bytes(kInputSize), ConsoleGains::kTheScreen, kConsoleIdentity,
      Mount::kPathNumberedKeepingAttributesLong},
+    // The same through sshfs, from an sshd on 127.0.0.1, whose own cache
+    // answers for a name that was looked at, however the kernel asks: the
+    // names looked at, the file changed through the console's name.
+    {"InputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "out.txt"},
+     Appended("link.txt"), 3, kRefusal, "out.txt", kNoOutput,
+     ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
+    // sshfs answers for an open file from that cache too, until it opens
+    // the file again or the file is written through it.
+    {"InputIsTheConsoleByAHardLinkOpenedBeforeTheChangeOnSshfs",
+     {"in.txt", "out.txt"}, OpenedBeforeTheChange(Appended("link.txt")), 3,
+     kRefusal, "out.txt", kNoOutput, ConsoleGains::kNothing, kConsoleIdentity,
+     Mount::kSshfs},
+    {"OutputIsTheConsoleByAHardLinkOnSshfs", {"in.txt", "so.txt"},
+     Emptied("so_link.txt"), 3, kRefusal, "so.txt", Bytes(0),
+     ConsoleGains::kNothing, kConsoleIdentity, Mount::kSshfs},
+    {"UnrelatedFileAsConsoleOnSshfs", {"in.txt", "out.txt"},
+     Appended("so.txt"), 0, "", "out.txt", Bytes(kInputSize),
+     ConsoleGains::kTheScreen, kConsoleIdentity, Mount::kSshfs},
 };
 // clang-format on
 
@@ -202,25 +250,50 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   WriteFileBytes(dir / "so.txt",
                  console_emptied && !keeping ? "" : kOldConsole);
   ASSERT_EQ(link((dir / "in.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "so.txt").c_str(), (dir / "so_link.txt").c_str()), 0);
   WriteFileBytes(dir / "notadir", "a regular file");
   ASSERT_EQ(mkdir((dir / "locked").c_str(), 0777), 0);
   WriteFileBytes(dir / "locked/in.txt", OriginalInput());
   const SearchTakenAway locked(dir / "locked");
+  if (row.streams.so_txt_write_only) {
+    // The test reads it back: as root, the run as nobody.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    ASSERT_EQ(chown((dir / "so.txt").c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod((dir / "so.txt").c_str(), 0200), 0);
+  }
   const RunPlace place(dir, row.mount);
   if (!place.why_not().empty()) GTEST_SKIP() << place.why_not();
   const std::string console_file =
       row.streams.console[0] == '/' ? row.streams.console
                                     : place.path() + "/" + row.streams.console;
+  Descriptor early_console;
   if (keeping) {
-    LookAt(place.path(), row.words);
-    ChangeThrough(console_file, console_emptied);
+    // The run's names and the console's, as `stat in.txt link.txt` would.
+    Words looked_at = row.words;
+    if (row.streams.console[0] != '/') looked_at.push_back(row.streams.console);
+    LookAt(place.path(), looked_at);
+    if (row.streams.opened_before_the_change) {
+      early_console = Descriptor(
+          open(console_file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      ASSERT_GE(early_console.get(), 0) << console_file;
+      ChangeThrough(place.path() + "/" + row.words.front());
+    } else {
+      ChangeThrough(console_file, console_emptied);
+    }
   }
+  // Its bytes are read beneath the mount, where sshfs's cache cannot cut
+  // them short, unless the name is the mount's alone (another case).
+  const bool beneath =
+      row.streams.console[0] != '/' && FileExists(dir / row.streams.console);
+  const std::string console_read =
+      beneath ? dir / row.streams.console : console_file;
   const std::optional<std::string> console_before =
-      RegularFileBytes(console_file);
+      RegularFileBytes(console_read);
 
   Launch launch{row.words, place.path()};
   launch.unprivileged = row.unprivileged;
   launch.console_file = Redirection{console_file, row.streams.append};
+  launch.console_descriptor = early_console.get();
   launch.errors_on_console = row.streams.errors == Streams::kOnTheConsole;
   if (row.streams.errors == Streams::kAppendedAlone) {
     launch.errors_file = Redirection{console_file, true};
@@ -234,7 +307,7 @@ TEST_P(ConsoleOnRunFileTest, RefusedBeforeAnythingIsPrintedOrEmptied) {
   const RunEvidence run =
       Observe({dir.path(), dir / "in.txt", dir / row.output}, [&] {
         outcome = RunTrovel(launch);
-        console_after = RegularFileBytes(console_file);
+        console_after = RegularFileBytes(console_read);
         RunEnd end = EndOf(outcome, /*console_captured=*/false);
         // The screen of a run that goes on is in the console's file.
         if (row.console_gains == ConsoleGains::kTheScreen && console_before &&

@@ -95,7 +95,7 @@ const InjectedCallRow kInjectedCallRows[] = {
     {"OutputCannotBeEmptied", {"out.txt"}, "/^ftruncate", "error=EIO",
      kEveryCall, 3, kAnyOutput,
      LinuxOnly("ftruncate (Wine's server empties the file)")},
-    {"OutputCloseFails", {"out.txt"}, "close", "error=EIO", Call("1"), 5,
+    {"OutputCloseFails", {"out.txt"}, "close", "error=EIO", kLastCall, 5,
      Bytes(kInputSize), LinuxOnly("close (Wine's server closes the file)")},
     // The lock against a second run on the output: interrupted, it is
     // taken again; held by another run (EWOULDBLOCK, which is EAGAIN), the
@@ -148,8 +148,14 @@ const InjectedCallRow kInjectedCallRows[] = {
      Console::kAppendedToSoTxt},
     {"StatxNotImplementedConsoleOnTheInput", {"in.txt"}, "statx",
      "error=ENOSYS", kEveryCall, 3, kNoOutput, kStatusQueries, kOnTheInput},
+    // With the console a file, the input is opened for its status a moment
+    // before the banner, and closed; its status then may be the console's.
+    // The run's own open comes after that close.
+    {"InputStatusFailsWhenOpenedBeforeTheBanner", {"in.txt"}, "statx",
+     "error=EIO", FirstAfter("openat"), 3, kNoOutput, kStatusQueries,
+     kNothingShown},
     {"InputStatusFailsAtItsOpen", {"in.txt"}, "statx", "error=EIO",
-     FirstAfter("openat"), 2, kNoOutput, kStatusQueries},
+     FirstAfter("close"), 2, kNoOutput, kStatusQueries},
     {"InputStatusFailsAtItsOpenConsoleAPipe", {"in.txt"}, "statx", "error=EIO",
      FirstAfter("openat"), 2, kNoOutput, kStatusQueries, kPipe},
     // Every query that can refuse the run comes before the output is
@@ -316,7 +322,12 @@ INSTANTIATE_TEST_SUITE_P(InjectedCalls, InjectedCallTest,
 // Where standard output holds no content (a pipe, a terminal) a run asks
 // nothing of it after that first look, and nothing by name; where it is a
 // regular file, the run's names are asked before the banner and standard
-// output once more after it. The rest: standard error's first look, the
+// output once more after it. There a server with a cache of its own
+// (sshfs) may give a file's status fresh only as the file is opened: the
+// standard streams that are regular files are opened again through /proc
+// at that first look, and a name that shows a regular file is opened
+// before the banner, each for reading a moment (and closed), for the
+// status of the open file. The rest: standard error's first look, the
 // input's status at its open, an old output's at its own, and the input's
 // size after its first block and at its end. Every query that is compared
 // is statx, on every processor; on a local file system it costs no more
@@ -329,18 +340,24 @@ struct StatusCountRow {
   bool old_output;
   int of_standard_output;  // statx of descriptor 1
   int by_name;             // statx of a name
-  int in_all;              // status queries of any name, on any file
+  // Opens for reading a status alone (O_NONBLOCK), each closed: of the
+  // standard streams (through /proc), and of the run's names.
+  int streams_opened_again;
+  int names_opened;
+  int in_all;  // status queries of any name, on any file
 };
 
 // clang-format off
 const StatusCountRow kStatusCountRows[] = {
-    // title, standard output, old output; statx of it, by name; in all
-    {"ConsoleAPipe", StandardOutput::kAPipe, false, 1, 0, 5},
-    {"ConsoleAPipeOldOutput", StandardOutput::kAPipe, true, 1, 0, 6},
-    {"ConsoleATerminal", StandardOutput::kATerminal, false, 1, 0, 5},
-    {"ConsoleARegularFile", StandardOutput::kARegularFile, false, 2, 2, 8},
+    // title, standard output, old output; statx of it, by name; streams
+    // and names opened for a status; in all
+    {"ConsoleAPipe", StandardOutput::kAPipe, false, 1, 0, 0, 0, 5},
+    {"ConsoleAPipeOldOutput", StandardOutput::kAPipe, true, 1, 0, 0, 0, 6},
+    {"ConsoleATerminal", StandardOutput::kATerminal, false, 1, 0, 0, 0, 5},
+    {"ConsoleARegularFile", StandardOutput::kARegularFile, false, 2, 2, 2, 1,
+     11},
     {"ConsoleARegularFileOldOutput", StandardOutput::kARegularFile, true, 2, 2,
-     9},
+     2, 2, 13},
 };
 // clang-format on
 
@@ -398,18 +415,37 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
       break;  // the harness's file
   }
   launch.wrapper = TracedBy(dir / "trace");
-  launch.wrapper.insert(launch.wrapper.end(), {"-e", "trace=%%stat,/^fcntl"});
+  launch.wrapper.insert(launch.wrapper.end(),
+                        {"-e", "trace=%%stat,/^fcntl,/^open,close"});
   const Outcome outcome = RunTrovel(launch);
   ASSERT_EQ(outcome.exit_code, 0) << outcome.errors;
 
   int of_standard_output = 0;
   int by_name = 0;
   int in_all = 0;
+  int streams_opened_again = 0;
+  int names_opened = 0;
+  int closed = 0;
+  Words open_for_status;  // their descriptors, until closed
   bool streams_looked_at = false;
   for (const TracedCall& call : ParseTrace(ReadFileBytes(dir / "trace"))) {
     // fcntl, or fcntl64 on 32-bit processors.
     streams_looked_at = streams_looked_at || call.name.rfind("fcntl", 0) == 0;
-    if (!streams_looked_at || !IsStatusQuery(call.name)) continue;
+    if (!streams_looked_at) continue;
+    if (call.name.rfind("open", 0) == 0 &&
+        call.arguments.find("O_NONBLOCK") != std::string::npos) {
+      const bool stream =
+          call.arguments.find("\"/proc/self/fd/") != std::string::npos;
+      ++(stream ? streams_opened_again : names_opened);
+      open_for_status.push_back(call.result);
+    }
+    const auto open = std::find(open_for_status.begin(), open_for_status.end(),
+                                call.first_argument);
+    if (call.name == "close" && open != open_for_status.end()) {
+      open_for_status.erase(open);
+      ++closed;
+    }
+    if (!IsStatusQuery(call.name)) continue;
     ++in_all;
     if (call.name != "statx") continue;
     if (call.first_argument == "1") ++of_standard_output;
@@ -417,6 +453,10 @@ TEST_P(StatusCountTest, AsksNoMoreThanItsRulesNeed) {
   }
   EXPECT_EQ(of_standard_output, row.of_standard_output);
   EXPECT_EQ(by_name, row.by_name);
+  EXPECT_EQ(streams_opened_again, row.streams_opened_again);
+  EXPECT_EQ(names_opened, row.names_opened);
+  EXPECT_EQ(closed, streams_opened_again + names_opened)
+      << "a descriptor left open";
   EXPECT_EQ(in_all, row.in_all);
 }
 

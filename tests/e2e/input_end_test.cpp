@@ -69,7 +69,9 @@ TEST(InputEndTest, FileReportingSizeZeroIsReadToItsEnd) {
 }
 
 // The results of the reads of `name`, from a trace of openat, read and
-// close: from its open to its close, on the descriptor the open gave.
+// close: from each of its opens to its close, on the descriptor that open
+// gave (with the console a file, the name is first opened for its status
+// alone, and read nothing).
 std::vector<long> ReadsOf(const std::string& trace, const std::string& name) {
   std::vector<long> reads;
   std::string fd;
@@ -82,7 +84,7 @@ std::vector<long> ReadsOf(const std::string& trace, const std::string& name) {
     } else if (call.name == "read" && call.first_argument == fd) {
       reads.push_back(std::stol(call.result));
     } else if (call.name == "close" && call.first_argument == fd) {
-      break;
+      fd.clear();
     }
   }
   return reads;

@@ -36,9 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
 // True when tests run as root, so unprivileged runs drop to nobody.
 bool RunningAsRoot() { return geteuid() == 0; }
 
@@ -122,7 +119,9 @@ bool MakeEmptyDev() {
   MoveDescriptor(input, STDIN_FILENO);
 
   int console = -1;
-  if (launch.console_file) {
+  if (launch.console_descriptor >= 0) {
+    console = launch.console_descriptor;
+  } else if (launch.console_file) {
     console = OpenRedirection(*launch.console_file);
   } else if (launch.console == ConsoleMode::kCaptured) {
     console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -26,6 +26,10 @@ enum class ConsoleMode {
 
 using Words = std::vector<std::string>;
 
+// The user and group that an unprivileged launch runs as, when root.
+inline constexpr uid_t kNobody = 65534;
+inline constexpr gid_t kNoGroup = 65534;
+
 // Resource limits of the child: (RLIMIT_FSIZE, 40000) is `ulimit -f`, in
 // bytes.
 using Limits = std::vector<std::pair<int, unsigned long>>;
@@ -59,9 +63,12 @@ struct Launch {
   bool close_standard_input = false;
   bool close_standard_error = false;
   // Standard output into a named file in place of `console` (whose
-  // capture then stays empty), standard error into one in place of the
-  // harness's, or standard error on standard output's descriptor (`2>&1`).
+  // capture then stays empty), or onto a descriptor the test opened
+  // beforehand, as a script's `exec >> file` does; standard error into a
+  // named file in place of the harness's, or on standard output's
+  // descriptor (`2>&1`).
   std::optional<Redirection> console_file;
+  int console_descriptor = -1;
   std::optional<Redirection> errors_file;
   bool errors_on_console = false;
   Limits limits;  // set before the tool starts, as `ulimit` does

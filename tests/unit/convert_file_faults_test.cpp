@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,10 @@ enum class Role { kInput, kOutput, kNeither, kAny, kCopy, kDirectory };
 // and where statx is refused); kFreshStatus and kFreshStatusByName ask them
 // of the file system itself (statx, for every status that is compared);
 // kMoveAbove moves a descriptor above 2; kLock locks the output;
-// kFileSystem asks which file system an open file is on.
+// kFileSystem asks which file system an open file is on. Before the
+// banner, a name whose status showed a regular file is opened for reading
+// a moment (kOpenForStatus, the one open with O_NONBLOCK), and that open
+// file's status (kFreshStatusOnOpening) takes the place of the name's.
 enum class Call {
   kOpen,
   kRead,
@@ -81,7 +85,9 @@ enum class Call {
   kReadAttribute,
   kSetAttribute,
   kRemoveAttribute,
-  kSeek
+  kSeek,
+  kOpenForStatus,
+  kFreshStatusOnOpening
 };
 
 // When a fault strikes, counted on the calls of its own role and kind, or
@@ -223,6 +229,35 @@ const FaultRow kFaultRows[] = {
     {"OutputStatusByNameUnknownWhileConsoleIsAFile", 70000, true,
      {{Role::kOutput, Call::kFreshStatusByName, kAlways, Fail(EIO)}},
      3, kAnyOutput, kRefusedBeforeTheBanner},
+    // So is a name whose file, opened for its status, gives none.
+    {"InputStatusOnOpeningUnknownWhileConsoleIsAFile", 70000, false,
+     {{Role::kInput, Call::kFreshStatusOnOpening, kAlways, Fail(EIO)}},
+     3, kNoOutput, kRefusedBeforeTheBanner},
+    {"OutputStatusOnOpeningUnknownWhileConsoleIsAFile", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusOnOpening, kAlways, Fail(EIO)}},
+     3, kAnyOutput, kRefusedBeforeTheBanner},
+    // A name that cannot be opened for its status keeps its status by
+    // name: the run goes on where that is no console, and is refused
+    // before the banner where it is.
+    {"OpenForStatusRefused", 70000, true,
+     {{Role::kAny, Call::kOpenForStatus, kAlways, Fail(EACCES)}},
+     0, Bytes(70000)},
+    {"OpenForStatusRefusedConsoleIsTheInput", 70000, false,
+     {{Role::kInput, Call::kOpenForStatus, kAlways, Fail(EACCES)}},
+     3, kNoOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    // A name that a server answers for from a cache of its own (sshfs)
+    // shows another file than it is, here another inode on a file system
+    // that is no FUSE mount: the file opened for its status is the
+    // console, and the run is refused before the banner lands in it.
+    {"ConsoleIsTheInputWhoseNameShowsAnotherFile", 70000, false,
+     {{Role::kInput, Call::kFreshStatusByName, kAlways, kNumberedByPath}},
+     3, kNoOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheInput},
+    {"ConsoleIsTheOldOutputWhoseNameShowsAnotherFile", 70000, true,
+     {{Role::kOutput, Call::kFreshStatusByName, kAlways, kNumberedByPath}},
+     3, kAnyOutput, kRefusedBeforeTheBanner, Start::kAsTheTool,
+     ConsoleOn::kTheOldOutput},
     // The console is a run's file whose name does not resolve when the
     // names are compared (it was renamed in between, or the query lied):
     // the banner lands in that file, and the open files, compared with the
@@ -280,7 +315,10 @@ const FaultRow kFaultRows[] = {
       {Role::kAny, Call::kTruncate, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kLock, kFirstOfEachTwo, Fail(EINTR)},
       {Role::kAny, Call::kFreshStatus, kFirstOfEachTwo, Fail(EINTR)},
-      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)}},
+      {Role::kAny, Call::kFreshStatusByName, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kOpenForStatus, kFirstOfEachTwo, Fail(EINTR)},
+      {Role::kAny, Call::kFreshStatusOnOpening, kFirstOfEachTwo,
+       Fail(EINTR)}},
      0, Bytes(100000)},
     // Another run of the tool holds the output's lock: that run's output
     // is left as it is.
@@ -359,6 +397,7 @@ struct FakeState {
   bool refused = false;       // the row ends with 1, 2 or 3
   bool in_place = false;      // an in-place run: it writes a copy
   std::map<int, Role> roles;  // of the open descriptors
+  std::set<int> opened_for_status;
   std::map<std::pair<Role, Call>, int> calls_made;
   int blocks_read = 0;  // reads of the input that brought bytes
   int writes_storing_nothing = 0;
@@ -474,13 +513,21 @@ int FailWith(long error) {
 
 int FakeOpen(const char* path, int flags, mode_t mode) {
   const Role role = RoleOfName(path);
-  if (const Effect* effect = Strike(role, Call::kOpen);
+  const bool for_status = (flags & O_NONBLOCK) != 0;
+  if (const Effect* effect =
+          Strike(role, for_status ? Call::kOpenForStatus : Call::kOpen);
       Is(effect, Effect::kFail)) {
     return FailWith(effect->value);
   }
   const int fd = Real().open(path, flags, mode);
   if (fd >= 0) fake.roles[fd] = role;
+  if (fd >= 0 && for_status) fake.opened_for_status.insert(fd);
   return fd;
+}
+
+Call FreshStatusCallOf(int fd) {
+  return fake.opened_for_status.count(fd) != 0 ? Call::kFreshStatusOnOpening
+                                               : Call::kFreshStatus;
 }
 
 ssize_t FakeRead(int fd, void* block, std::size_t count) {
@@ -539,7 +586,7 @@ int FakeFreshStatus(int dirfd, const char* path, int flags, unsigned int mask,
                     struct statx* status) {
   const bool of_open_file = (flags & AT_EMPTY_PATH) != 0 && *path == '\0';
   const Effect* effect =
-      of_open_file ? Strike(RoleOf(dirfd), Call::kFreshStatus)
+      of_open_file ? Strike(RoleOf(dirfd), FreshStatusCallOf(dirfd))
                    : Strike(RoleOfName(path), Call::kFreshStatusByName);
   const int result = Status(effect, &status->stx_size, [&] {
     return Real().statx(dirfd, path, flags, mask, status);
@@ -559,6 +606,7 @@ int FakeTruncate(int fd, off_t length) {
 int FakeClose(int fd) {
   const Effect* effect = Strike(RoleOf(fd), Call::kClose);
   fake.roles.erase(fd);
+  fake.opened_for_status.erase(fd);
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int result = Real().close(fd);
   return Is(effect, Effect::kFailAfterDoing) ? FailWith(effect->value) : result;
@@ -676,6 +724,9 @@ int FakeDuplicateAbove(int fd, int lowest) {
   if (Is(effect, Effect::kFail)) return FailWith(effect->value);
   const int copy = Real().duplicate_above(fd, lowest);
   if (copy >= 0) fake.roles[copy] = RoleOf(fd);
+  if (copy >= 0 && fake.opened_for_status.count(fd) != 0) {
+    fake.opened_for_status.insert(copy);
+  }
   return copy;
 }
 
