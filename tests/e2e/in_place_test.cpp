@@ -241,17 +241,19 @@ void StartsIn866GoesOnInUtf8(Arrange& s) {
   while (text.size() < 200000) text += Utf8Text();
   Write(s, "a.txt", text);
 }
-// A first block that reads as 866: English lines with a Russian word in
-// 866 now and then, never enough in one stretch to make a mix.
+// A first block that reads as 866: English lines with two Russian words
+// in 866 among them, too few to read as a stretch of 866 against the 1251
+// that follows (a few more, and the whole file is a mix, unsure).
 std::string FirstBlockIn866() {
   const std::string line =
       "Some English words fill this line, and the next one too.\r\n";
   const std::string russian_word = "\xAF\xA8\xE1\xEC\xAC\xAE\r\n";  // письмо
   std::string block;
-  while (block.size() < kBlock) {
+  for (int word = 0; word < 2; ++word) {
     for (int i = 0; i < 8; ++i) block += line;
     block += russian_word;
   }
+  while (block.size() < kBlock) block += line;
   block.resize(kBlock);
   return block;
 }
