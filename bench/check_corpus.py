@@ -193,8 +193,11 @@ def categories(texts):
           for cp, own in (("cp866", "866"), ("cp1251", "1251"))]),
         ("KOI8-R and ISO-8859-5, 20 or more letters: neither 866 nor 1251",
          "neither", [enc(t, cp) for t in long_texts for cp in ("koi8_r", "iso8859_5")]),
-        ("MacCyrillic, 20 or more letters: neither 866 nor 1251", "neither",
-         [enc(t, "mac_cyrillic") for t in long_texts]),
+        # A text in lower case without ya is 1251 byte for byte, and is
+        # converted exactly as 1251: only the others count here.
+        ("MacCyrillic, 20 or more letters, not byte for byte 1251: neither 866 nor 1251",
+         "neither", [enc(t, "mac_cyrillic") for t in long_texts
+                     if enc(t, "mac_cyrillic") != enc(t, "cp1251")]),
         ("with Yo as the tool writes it, both ways", "own",
          [(enc(t, "cp866").translate(DOS2WIN), "1251") for t in yo_texts] +
          [(enc(t, "cp1251").translate(WIN2DOS), "866") for t in yo_texts]),

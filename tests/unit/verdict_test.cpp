@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::string;
 
 // The code pages' letters, А to я in the order of the alphabet, then Ё, ё.
-enum class Page { k866, k1251, kKoi8R, kIso8859_5 };
+enum class Page { k866, k1251, kKoi8R, kIso8859_5, kMacCyrillic };
 
 std::uint8_t LetterByte(Page page, int index) {  // 0..31 А..Я, 32..63 а..я
   constexpr char kKoi8Order[] =
@@ -43,6 +43,9 @@ std::uint8_t LetterByte(Page page, int index) {  // 0..31 А..Я, 32..63 а..я
     }
     case Page::kIso8859_5:
       return static_cast<std::uint8_t>(0xB0 + index);
+    case Page::kMacCyrillic:  // as 1251, but capitals at 0x80, ya at 0xDF
+      if (upper) return static_cast<std::uint8_t>(0x80 + letter);
+      return static_cast<std::uint8_t>(letter == 31 ? 0xDF : 0xE0 + letter);
   }
   return 0;
 }
@@ -57,6 +60,8 @@ std::uint8_t YoByte(Page page, bool upper) {
       return upper ? 0xB3 : 0xA3;
     case Page::kIso8859_5:
       return upper ? 0xA1 : 0xF1;
+    case Page::kMacCyrillic:
+      return upper ? 0xDD : 0xDE;
   }
   return 0;
 }
@@ -244,6 +249,16 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Iso8859_5", Encode(kSaying, Page::kIso8859_5), {kUnsure}},
         VerdictCase{
             "Koi8RCapitals", Encode(kCapitals, Page::kKoi8R), {kUnsure}},
+        // MacCyrillic differs from 1251 only in its capitals and ya: one
+        // of them is enough to make a short text unsure, not 1251.
+        VerdictCase{"MacCyrillicWithOneCapital",
+                    Encode("В каждой программе должно быть не менее одной "
+                           "инструкции.",
+                           Page::kMacCyrillic),
+                    {kUnsure}},
+        VerdictCase{"MacCyrillicWithOneYa",
+                    Encode("размер значения в байтах", Page::kMacCyrillic),
+                    {kUnsure}},
         VerdictCase{"Win1251ConvertedAgainByDos2Win",
                     Dos2Winned(Encode(kSaying, Page::k1251)),
                     {kUnsure}},

@@ -25,9 +25,12 @@ constexpr std::int64_t Bits(std::int64_t bits) {
 // text, whose readings differ by little, is unsure rather than wrong.
 constexpr std::int64_t kVerdictMargin = Bits(16);
 // MacCyrillic writes its lower-case letters but ya where 1251 does, so a
-// text in lower case without ya is both, byte for byte: it must win by a
-// margin of its own before it may make a 1251 text unsure.
-constexpr std::int64_t kMacCyrillicHandicap = Bits(32);
+// text in lower case without ya is both, byte for byte, and is 1251 (its
+// conversion is exact): MacCyrillic must win by a margin of its own before
+// it may make a 1251 text unsure. At 24 bits, 1251 is named only where
+// MacCyrillic reads at most 8 bits cheaper, which one capital or ya of
+// MacCyrillic read as 1251 outweighs.
+constexpr std::int64_t kMacCyrillicHandicap = Bits(24);
 // Random bytes are rarely what a text file holds: the noise reading must
 // win by a margin of its own, so that a single odd sign is judged as what
 // it is, not as noise.
