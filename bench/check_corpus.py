@@ -6,11 +6,14 @@ model was not built from; and how fast it reads a large file.
     bench/check_corpus.py build/release/trovel            # print the tables
     bench/check_corpus.py build/release/trovel --write    # and put them in bench/RESULTS.md
     bench/check_corpus.py TROVEL --large 0                # no timing
+    bench/check_corpus.py TROVEL --verdict-bench build/bench/bench/trovel_verdict_bench
 
 The corpus is the Russian manual pages of Debian (manpages-ru,
 manpages-ru-dev) and the Debian Developer's Reference in Russian
-(developers-reference-ru): `apt-get install manpages-ru manpages-ru-dev
-developers-reference-ru uchardet enca`. The model's tables were made from
+(developers-reference-ru), and for UTF-8 in other languages the manual
+pages in French, German, Polish, Chinese and Japanese: `apt-get install
+manpages-ru manpages-ru-dev developers-reference-ru manpages-fr
+manpages-de manpages-pl manpages-zh manpages-ja uchardet enca`. The model's tables were made from
 other packages (transcode/verdict/make_model_tables.py). Each paragraph is
 a text; the characters that code page 866 or 1251 lacks (typographic
 quotes and dashes, accented letters) are written as ASCII first, so that
@@ -21,6 +24,7 @@ every file, and a verdict is right as the category says.
 
 import argparse
 import gzip
+import json
 import math
 import os
 import re
@@ -34,6 +38,9 @@ import unicodedata
 from pathlib import Path
 
 PACKAGES = ["manpages-ru", "manpages-ru-dev", "developers-reference-ru"]
+# UTF-8 texts of other languages: Debian's manual pages in them.
+OTHER_LANGUAGES = ["manpages-fr", "manpages-de", "manpages-pl", "manpages-zh",
+                   "manpages-ja"]
 SECTION = "## Which code page: `--check`"
 ROOT = Path(__file__).resolve().parent.parent
 LONG = 20  # Cyrillic letters
@@ -106,6 +113,17 @@ def troff_paragraphs(source):
     return out
 
 
+def other_languages():
+    """The paragraphs of the manual pages in other languages that hold a
+    character above ASCII."""
+    texts = []
+    for package in OTHER_LANGUAGES:
+        for path in package_files(package):
+            if "/man/" in str(path) and path.suffix == ".gz":
+                texts += troff_paragraphs(unzipped(path).decode("utf-8", "replace"))
+    return [t.strip() for t in texts if not t.isascii() and "\ufffd" not in t]
+
+
 def corpus():
     texts = []
     for package in PACKAGES:
@@ -175,8 +193,11 @@ def categories(texts):
           for cp, own in (("cp866", "866"), ("cp1251", "1251"))]),
         ("KOI8-R and ISO-8859-5, 20 or more letters: neither 866 nor 1251",
          "neither", [enc(t, cp) for t in long_texts for cp in ("koi8_r", "iso8859_5")]),
-        ("MacCyrillic, 20 or more letters: neither 866 nor 1251", "neither",
-         [enc(t, "mac_cyrillic") for t in long_texts]),
+        # A text in lower case without ya is 1251 byte for byte, and is
+        # converted exactly as 1251: only the others count here.
+        ("MacCyrillic, 20 or more letters, not byte for byte 1251: neither 866 nor 1251",
+         "neither", [enc(t, "mac_cyrillic") for t in long_texts
+                     if enc(t, "mac_cyrillic") != enc(t, "cp1251")]),
         ("with Yo as the tool writes it, both ways", "own",
          [(enc(t, "cp866").translate(DOS2WIN), "1251") for t in yo_texts] +
          [(enc(t, "cp1251").translate(WIN2DOS), "866") for t in yo_texts]),
@@ -184,6 +205,8 @@ def categories(texts):
          [enc(t, "cp1251").translate(DOS2WIN) for t in any_cyrillic] +
          [enc(t, "cp866").translate(WIN2DOS) for t in any_cyrillic]),
         ("UTF-8", {"utf-8"}, [t.encode("utf-8") for t in any_cyrillic]),
+        ("UTF-8 in French, German, Polish, Chinese and Japanese", {"utf-8"},
+         [t.encode("utf-8") for t in other_languages()]),
         ("ASCII only", {"ascii"}, [t.encode("ascii") for t in ascii_texts]),
         ("the sample letter and its 1251 form", "own",
          [(sample, "866"), (sample.translate(DOS2WIN), "1251")]),
@@ -284,8 +307,15 @@ def percent(right, total):
 # --- speed -------------------------------------------------------------
 
 
-def large_file(path, size):
-    seed = "\n\n".join(in_both_code_pages(t) for t in corpus()[:4000]).encode("cp866")
+def large_file(path, size, kind):
+    """A file of `size` bytes of the corpus's paragraphs, over and over: in
+    866, in 1251, or those of ASCII alone."""
+    texts = corpus()
+    if kind == "ASCII":
+        seed = "\n\n".join(t for t in texts if t.isascii())[:1 << 22].encode("ascii")
+    else:
+        seed = "\n\n".join(in_both_code_pages(t) for t in texts[:4000]).encode(
+            "cp866" if kind == "866" else "cp1251")
     with open(path, "wb") as out:
         written = 0
         while written < size:
@@ -304,34 +334,63 @@ def median_seconds(command, rounds):
 
 
 def speed(trovel, size, rounds):
+    """--check and cat on a file of each kind, one at a time in /dev/shm."""
     directory = "/dev/shm" if os.path.isdir("/dev/shm") else None
-    with tempfile.TemporaryDirectory(dir=directory) as scratch:
-        path = os.path.join(scratch, "large.txt")
-        large_file(path, size)
-        subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # into the cache
-        rows = [("trovel --check", median_seconds([trovel, "--check", path], rounds)),
-                ("cat", median_seconds(["cat", path], rounds)),
-                ("wc -l", median_seconds(["wc", "-l", path], rounds))]
-    return [(n, t, size / t / 1e9) for n, t in rows]
+    rows = []
+    for kind in ("866", "1251", "ASCII"):
+        with tempfile.TemporaryDirectory(dir=directory) as scratch:
+            path = os.path.join(scratch, "large.txt")
+            large_file(path, size, kind)
+            subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # into the cache
+            verdict = subprocess.run([trovel, "--check", path], capture_output=True,
+                                     text=True).stdout.rpartition(": ")[2].strip()
+            check = median_seconds([trovel, "--check", path], rounds)
+            cat = median_seconds(["cat", path], rounds)
+            rows.append((kind, verdict, check, cat))
+    return rows
 
 
-def markdown(trovel, count, rows, speeds, size):
+def verdict_in_memory(bench):
+    """The figures of bench/verdict_bench.cpp: (name, GB/s)."""
+    out = subprocess.run([bench, "--benchmark_format=json",
+                          "--benchmark_repetitions=5",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    rows = []
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            rows.append((b["run_name"], b["bytes_per_second"] / 1e9))
+    return rows
+
+
+def markdown(trovel, count, rows, speeds, size, in_memory):
     names = [n for n, _ in tools(trovel)]
     out = [SECTION, "",
            f"Written by `bench/check_corpus.py` on {time.strftime('%Y-%m-%d', time.gmtime())}"
            f" at commit {git_commit()}. Corpus: the paragraphs of Debian's "
            f"{', '.join(PACKAGES)} ({count} texts), which the model's tables "
-           "(from fortunes-ru, debian-faq-ru and maint-guide-ru) never saw. "
+           "(from fortunes-ru, debian-faq-ru and maint-guide-ru) never saw, and "
+           f"for UTF-8 in other languages those of {', '.join(OTHER_LANGUAGES)}. "
            "Each tool's share of right verdicts:", "",
            "| category | " + " | ".join(names) + " |",
            "|---|" + "--:|" * len(names)]
     for name, shares in rows:
         out.append(f"| {name} | " + " | ".join(percent(r, t) for r, t in shares) + " |")
+    out += ["", "`--check` reads every byte: the model judges the first 64 KiB and "
+            "each window of 512 bytes after them that the quick look does not find "
+            "like the text's code page (transcode/verdict/verdict.h)."]
+    if in_memory:
+        out += ["", "The verdict in memory (bench/verdict_bench.cpp: a text of 16 MiB "
+                "judged from its first byte in blocks of 32768 bytes; medians of 5):", "",
+                "| case | GB/s |", "|---|--:|"]
+        out += [f"| {n} | {g:.2f} |" for n, g in in_memory]
     if speeds:
-        out += ["", f"`--check` reads the whole file. One file of {size} bytes of "
-                "866 text in /dev/shm, medians of the wall time:", "",
-                "| command | median | GB/s |", "|---|--:|--:|"]
-        out += [f"| {n} | {t:.3f} s | {g:.2f} |" for n, t, g in speeds]
+        out += ["", f"`--check` on one file of {size} bytes of the corpus's text in "
+                "/dev/shm, beside cat, medians of the wall time:", "",
+                "| text | verdict | trovel --check | GB/s | cat | GB/s |",
+                "|---|---|--:|--:|--:|--:|"]
+        out += [f"| {k} | {v} | {c:.3f} s | {size / c / 1e9:.2f} | {t:.3f} s | "
+                f"{size / t / 1e9:.2f} |" for k, v, c, t in speeds]
     return "\n".join(out) + "\n"
 
 
@@ -344,10 +403,18 @@ def git_commit():
 
 
 def write_section(text):
+    """Puts `text` in place of this script's section of bench/RESULTS.md,
+    keeping the sections before and after it (bench/count.sh's is last)."""
     results = ROOT / "bench" / "RESULTS.md"
     old = results.read_text() if results.exists() else ""
-    keep = old.split(SECTION)[0].rstrip("\n")
-    results.write_text((keep + "\n\n" if keep else "") + text)
+    before, found, after = old.partition(SECTION)
+    rest = ""
+    if found:
+        heading = after.find("\n## ")
+        rest = after[heading + 1:] if heading >= 0 else ""
+    keep = before.rstrip("\n")
+    results.write_text((keep + "\n\n" if keep else "") + text.rstrip("\n") +
+                       "\n" + ("\n" + rest if rest else ""))
 
 
 def main():
@@ -364,6 +431,9 @@ def main():
                         help="score only the categories whose name holds WORD")
     parser.add_argument("--alone", action="store_true",
                         help="run trovel alone, without uchardet and enca")
+    parser.add_argument("--verdict-bench", metavar="PATH",
+                        help="bench/verdict_bench.cpp built (trovel_verdict_bench), "
+                             "for the verdict's speed in memory")
     args = parser.parse_args()
     global PEERS, ONLY
     PEERS = not args.alone
@@ -371,7 +441,8 @@ def main():
     trovel = os.path.abspath(args.trovel)
     count, rows = score(trovel, args.keep_wrong)
     speeds = speed(trovel, args.large, args.rounds) if args.large else []
-    text = markdown(trovel, count, rows, speeds, args.large)
+    in_memory = verdict_in_memory(args.verdict_bench) if args.verdict_bench else []
+    text = markdown(trovel, count, rows, speeds, args.large, in_memory)
     print(text)
     if args.write:
         write_section(text)

@@ -2,11 +2,14 @@
 // text: added in two blocks cut anywhere, it costs what it costs added at
 // once; "ascii" exactly when no byte is above 0x7F; "utf-8" only for valid
 // UTF-8 with a sequence of several bytes (checked here by a decoder of its
-// own). The first byte of the input chooses where the text is cut.
+// own); and every build of the quick look that the processor runs counts
+// the first window of the text as the first build does. The first byte of
+// the input chooses where the text is cut.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "transcode/verdict/quick_look.h"
 #include "transcode/verdict/verdict.h"
 
 namespace {
@@ -62,6 +65,33 @@ bool IsMultibyteUtf8(const std::uint8_t* text, std::size_t size) {
   return multibyte;
 }
 
+// Every build of the quick look agrees with the first on the window.
+void RequireBuildsAgree(const std::uint8_t* window, std::size_t count) {
+  namespace look = trovel::quick_look;
+  std::size_t builds = 0;
+  const look::Build* const all = look::Builds(&builds);
+  const std::uint8_t before[3] = {0x20, 0xD0, 0xE5};
+  for (std::size_t b = 1; b < builds; ++b) {
+    if (!all[b].runs_here()) continue;
+    for (const std::uint8_t last : {before[2], std::uint8_t{0xC0}}) {
+      const look::Counts a866 = all[0].as866(window, count, last);
+      const look::Counts b866 = all[b].as866(window, count, last);
+      const look::Counts a1251 = all[0].as1251(window, count, last);
+      const look::Counts b1251 = all[b].as1251(window, count, last);
+      Require(a866.letters == b866.letters && a866.foreign == b866.foreign &&
+                  a1251.letters == b1251.letters &&
+                  a1251.foreign == b1251.foreign,
+              "every build of the quick look counts alike");
+    }
+    const look::Utf8Look a = all[0].as_utf8(window, count, before);
+    const look::Utf8Look u = all[b].as_utf8(window, count, before);
+    Require(a.valid == u.valid && a.upper == u.upper &&
+                all[0].any_upper_byte(window, count) ==
+                    all[b].any_upper_byte(window, count),
+            "every build of the quick look tells UTF-8 alike");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -80,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     Require(split.CostOf(reading) == whole.CostOf(reading),
             "a text cut in two blocks costs what it costs at once");
   }
+  RequireBuildsAgree(text, length < trovel::quick_look::kMostBytes
+                               ? length
+                               : trovel::quick_look::kMostBytes);
   const trovel::Verdict verdict = whole.Result();
   Require(split.Result() == verdict, "a text cut in two has the same verdict");
   bool upper = false;

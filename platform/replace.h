@@ -93,9 +93,9 @@ struct CopyBeside {
 };
 
 // Creates the copy, exclusively, readable and writable by its creator
-// alone (on Windows, as its folder passes permissions on). From here
-// until it is renamed or removed, a keyboard break removes it before the
-// process ends.
+// alone (on Windows by a protected DACL, where the file system keeps the
+// security it is given). From here until it is renamed or removed, a
+// keyboard break removes it before the process ends.
 bool CreateCopyBeside(const FileToReplace& file, CopyBeside* copy);
 
 // The file's owner and group for the copy; false when the system refuses

@@ -1,15 +1,16 @@
 // Replacing a file on Windows: the file is opened so that others may read
 // it but no other program writes it meanwhile (one that holds it without
-// sharing, or writing, refuses the open), the copy is made beside it, and
-// ReplaceFileW puts it in the file's place, keeping the file's attributes,
-// creation time, security and named streams. The file's own times are
-// given to the copy before.
+// sharing, or writing, refuses the open), the copy is made beside it for
+// its creator alone (creator_alone.h), and ReplaceFileW puts it in the
+// file's place, keeping the file's attributes, creation time, security
+// and named streams. The file's own times are given to the copy before.
 #include "platform/replace.h"
 
 #include <windows.h>
 
 #include <new>
 
+#include "platform/windows/creator_alone.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/long_paths.h"
 #include "platform/windows/removed_on_break.h"
@@ -117,9 +118,17 @@ std::string NameBeside(const std::string& name) {
 }
 
 // Creates a new file beside `name`, exclusively, under a name of the
-// copies' form; with `remove_on_break`, a break removes it.
+// copies' form, for its creator alone; with `remove_on_break`, a break
+// removes it. Where the system does not keep the security a file is
+// given (Wine derives it from the POSIX mode, FAT keeps none), ReplaceFileW
+// cannot be trusted to give the copy the file's own either, and a copy for
+// its creator alone would leave the converted file so: there the copy is
+// made again with the security any new file of its folder gets.
 bool CreateBeside(const std::string& name, CopyBeside* copy,
                   bool remove_on_break) {
+  SECURITY_ATTRIBUTES* const creator_alone = windows::CreatorAloneSecurity();
+  if (creator_alone == nullptr) return false;
+  bool security_kept = true;
   constexpr int kTries = 100;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     const std::string beside = NameBeside(name);
@@ -127,8 +136,16 @@ bool CreateBeside(const std::string& name, CopyBeside* copy,
     if (!SystemName(beside, &wide)) return false;
     const windows::BreakHeldBack held_back;
     const HANDLE handle = CreateFileW(
-        wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
-        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | READ_CONTROL,
+        FILE_SHARE_DELETE, security_kept ? creator_alone : nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && security_kept &&
+        !windows::HoldsCreatorAloneSecurity(handle)) {
+      CloseHandle(handle);
+      DeleteFileW(wide.c_str());
+      security_kept = false;
+      continue;
+    }
     if (handle != INVALID_HANDLE_VALUE) {
       if (remove_on_break) windows::RemoveOnBreak(wide);
       copy->file = FromHandle(handle);

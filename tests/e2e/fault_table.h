@@ -9,7 +9,8 @@
 //                                       another user's output in a sticky
 //                                       directory (StickyDirectories)
 //   injected_calls_test.cpp             system calls failed by strace
-//   keyboard_break_test.cpp             a break after so many blocks
+//   keyboard_break_test.cpp             a break after so many blocks (in
+//                                       place: InPlaceKeyboardBreaks)
 //   input_changed_while_read_test.cpp   another program changes the input
 //   console_on_a_run_file_test.cpp      standard output on the input or output
 //   little_memory_test.cpp              a sweep of limits on memory
@@ -26,8 +27,10 @@
 //   in_place_test.cpp                   --in-place: kinds of file, verdicts,
 //                                       owners and attributes (InPlaceRuns),
 //                                       calls failed by strace
-//                                       (InPlaceInjectedCalls), and what
-//                                       acts while it runs
+//                                       (InPlaceInjectedCalls), Ctrl-C
+//                                       mid-file and between files
+//                                       (InPlaceKeyboardBreaks), and what
+//                                       else acts while it runs
 // A row that acts while the tool runs (feeds or drains a FIFO, changes,
 // cuts or removes a file, sends a break) does so through the launch's
 // `during` (tests/support/launch.h), a FIFO through tests/support/fifo.h.

@@ -4,9 +4,10 @@
 // exactly as it was, or exactly converted with all it had kept, and
 // nothing left beside it. Tables: what the verdict and the kind of a file
 // make of it (InPlaceRuns), system calls failed by strace
-// (InPlaceInjectedCalls); then the cases that act while the tool runs:
-// another program changing the file, Ctrl-C, SIGKILL at random moments,
-// a second run on the same file.
+// (InPlaceInjectedCalls), Ctrl-C mid-file and between files
+// (InPlaceKeyboardBreaks); then the other cases that act while the tool
+// runs: another program changing the file, SIGKILL at random moments, a
+// second run on the same file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,9 +21,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "tests/e2e/fault_table.h"
@@ -180,6 +184,19 @@ void NobodysFileInALockedDirectory(Arrange& s) {
             0);
   s.launch.unprivileged = true;
 }
+// Root's private file, for nobody, who may not read it.
+void RootsPrivateFileForNobody(Arrange& s) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+  Write(s, "a.txt", Text866());
+  ASSERT_EQ(chmod((s.dir / "a.txt").c_str(), 0600), 0);
+  s.launch.unprivileged = true;
+}
+// Standard output appended to the file itself, as `>> a.txt` does: the
+// refusal goes to standard error, and the file stays as it was.
+void StandardOutputOnIt(Arrange& s) {
+  Write(s, "a.txt", Text866());
+  s.launch.console_file = Redirection{s.dir / "a.txt", true};
+}
 // A file with a user attribute and an access ACL (nobody may read it):
 // both come through, byte for byte.
 void WithAttributes(Arrange& s) {
@@ -223,6 +240,38 @@ void StartsIn866GoesOnInUtf8(Arrange& s) {
   std::string text = Text866(40000);
   while (text.size() < 200000) text += Utf8Text();
   Write(s, "a.txt", text);
+}
+// A first block that reads as 866: English lines with two Russian words
+// in 866 among them, too few to read as a stretch of 866 against the 1251
+// that follows (a few more, and the whole file is a mix, unsure).
+std::string FirstBlockIn866() {
+  const std::string line =
+      "Some English words fill this line, and the next one too.\r\n";
+  const std::string russian_word = "\xAF\xA8\xE1\xEC\xAC\xAE\r\n";  // письмо
+  std::string block;
+  for (int word = 0; word < 2; ++word) {
+    for (int i = 0; i < 8; ++i) block += line;
+    block += russian_word;
+  }
+  while (block.size() < kBlock) block += line;
+  block.resize(kBlock);
+  return block;
+}
+// After that block, the letter in 1251: the whole verdict is 1251.
+std::string In866ThenIn1251() {
+  return FirstBlockIn866() + Text1251(2 * kBlock);
+}
+// A file that reads as 866 at first and as 1251 as a whole: the copy was
+// under way, and the file is left as it is, already in the target code
+// page. The tool's own --check confirms both verdicts first.
+void StartsIn866GoesOnIn1251(Arrange& s) {
+  Write(s, "first-block.txt", FirstBlockIn866());
+  Write(s, "a.txt", In866ThenIn1251());
+  const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
+  const Outcome check =
+      RunTrovel({{"--check", "first-block.txt", "a.txt"}, s.dir.path()});
+  ASSERT_EQ(check.console, "first-block.txt: 866" + end + "a.txt: 1251" + end)
+      << "the verdict no longer reads this text as the row needs";
 }
 // Forty refusals before a file to convert, with room for a few
 // descriptors only: a refused file gives back all it opened.
@@ -283,6 +332,8 @@ const InPlaceRow kInPlaceRows[] = {
     {"MissingFile", {"gone.txt"}, nullptr, 2, {}},
     {"AFileThatStartsIn866AndGoesOnInUtf8IsRefused", {"a.txt"},
      StartsIn866GoesOnInUtf8, 3, {{"a.txt", kAsItWas}}},
+    {"AFileThatStartsIn866AndIsIn1251AsAWholeIsLeft", {"a.txt"},
+     StartsIn866GoesOnIn1251, 0, {{"a.txt", kAsItWas}}},
     {"RefusedFilesKeepNoDescriptor", ManyRefusalsWords(),
      ManyRefusalsFewDescriptors, 3, {{"a.txt", kConverted}},
      NativeOnly("a few descriptors, which leave none to Wine or qemu")},
@@ -305,6 +356,11 @@ const InPlaceRow kInPlaceRows[] = {
      {{"a.txt", kConverted}}, kPosixUsers},
     {"FileThatWouldBeGivenAwayIsRefused", {"a.txt"}, RootsFileForNobody, 3,
      {{"a.txt", kAsItWas}}, kPosixUsers},
+    {"AFileThatCannotBeRead", {"a.txt"}, RootsPrivateFileForNobody, 2,
+     {{"a.txt", kAsItWas}}, kPosixUsers},
+    {"StandardOutputOnTheFile", {"a.txt"}, StandardOutputOnIt, 3,
+     {{"a.txt", kAsItWas}},
+     LinuxOnly("an identity for a redirected standard output")},
     {"DirectoryThatCannotBeWritten", {"locked/a.txt"},
      NobodysFileInALockedDirectory, 3, {{"locked/a.txt", kAsItWas}},
      kPosixUsers},
@@ -449,22 +505,26 @@ TEST(InPlaceRunTest, ASecondRunChangesNothingAndExitsZero) {
 }
 
 // The line of each end, word for word as the manual shows them: what
-// became of a file on standard output, why not on standard error.
+// became of a file on standard output, why not on standard error; m.txt
+// is left only once its copy was under way.
 TEST(InPlaceRunTest, EachLineSaysWhatBecameOfItsFile) {
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", Text866());
   WriteFileBytes(dir / "b.txt", Text1251());
   WriteFileBytes(dir / "c.txt", "ascii\r\n");
+  WriteFileBytes(dir / "m.txt", In866ThenIn1251());
   WriteFileBytes(dir / "u.txt", Utf8Text());
   ASSERT_EQ(mkdir((dir / "d").c_str(), 0755), 0);
   const std::string end = ToolIsWindowsProgram() ? "\r\n" : "\n";
-  const Outcome outcome = RunTrovel({{"--in-place", "a.txt", "b.txt", "c.txt",
-                                      "a.txt", "u.txt", "d", "gone.txt"},
-                                     dir.path()});
+  const Outcome outcome =
+      RunTrovel({{"--in-place", "a.txt", "b.txt", "c.txt", "m.txt", "a.txt",
+                  "u.txt", "d", "gone.txt"},
+                 dir.path()});
   EXPECT_EQ(outcome.exit_code, 3);
   EXPECT_EQ(outcome.console, "a.txt: converted from 866 to 1251" + end +
                                  "b.txt: already in 1251" + end +
                                  "c.txt: nothing to convert (ascii)" + end +
+                                 "m.txt: already in 1251" + end +
                                  "a.txt: named before" + end);
   EXPECT_EQ(outcome.errors,
             "u.txt: error 3: refused (utf-8; --force converts it)." + end +
@@ -486,19 +546,23 @@ TEST(InPlaceRunTest, WithoutANameShowsItsUsageLine) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
-// The process that holds `path` open (the tool, under strace), or 0.
-pid_t PidHoldingOpen(const std::string& path) {
+// The process that `parent` started (the tool, under strace), or 0. Not
+// the process that holds the tool's file open: Wine's server holds it too.
+pid_t ChildOf(pid_t parent) {
   std::error_code error;
   for (const auto& process : fs::directory_iterator("/proc", error)) {
     const std::string pid = process.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code unreadable;
-    for (const auto& fd :
-         fs::directory_iterator(process.path() / "fd", unreadable)) {
-      std::error_code gone;
-      if (fs::read_symlink(fd.path(), gone) == path) {
-        return static_cast<pid_t>(std::stol(pid));
-      }
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');  // after its name
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 1));
+    char state = 0;
+    pid_t its_parent = 0;
+    if (fields >> state >> its_parent && its_parent == parent) {
+      return static_cast<pid_t>(std::stol(pid));
     }
   }
   return 0;
@@ -512,30 +576,39 @@ bool HoldsACopyOf(const ScratchDirectory& dir, const std::string& file) {
       [&file](const std::string& entry) { return IsCopyOf(entry, file); });
 }
 
+// Whether a file holds these bytes now; false while it is missing, as
+// between the two renames of a replacement under Wine.
+bool HoldsNow(const std::string& path, const std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  return in && std::string(std::istreambuf_iterator<char>(in), {}) == bytes;
+}
+
 constexpr std::size_t kSlowSize = 1 << 20;  // 32 blocks
 
-// An in-place run of a.txt whose every read of it waits 30 ms (strace),
-// so that a test can act while the copy is being filled.
-Launch SlowRun(const ScratchDirectory& dir) {
-  Launch launch{{"--in-place", "a.txt"}, dir.path()};
+// An in-place run of `names` whose every read of `slowed` waits 30 ms
+// (strace), so that a test can act while that file is judged or its copy
+// filled.
+Launch SlowRun(const ScratchDirectory& dir, const Words& names,
+               const std::string& slowed) {
+  Launch launch{InPlaceWords(names), dir.path()};
   launch.wrapper = TracedBy("/dev/null");
-  launch.wrapper.insert(launch.wrapper.end(),
-                        {"-e", "trace=read", "-e",
-                         "inject=read:delay_enter=30000", "-P", dir / "a.txt"});
+  launch.wrapper.insert(
+      launch.wrapper.end(),
+      {"-e", "trace=read,pread64", "-e",
+       "inject=read,pread64:delay_enter=30000", "-P", dir / slowed});
   return launch;
 }
 
 class InPlaceWhileRunningTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "strace";
     if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
     WriteFileBytes(dir_ / "a.txt", Text866(kSlowSize));
   }
 
   // Runs the slowed run; `during` acts once the copy is there.
   Outcome RunSlowly(const std::function<void()>& during) {
-    Launch launch = SlowRun(dir_);
+    Launch launch = SlowRun(dir_, {"a.txt"}, "a.txt");
     launch.during = [&](RunningTrovel&, RunEnd&) {
       ASSERT_TRUE(WaitFor([&] { return HoldsACopyOf(dir_, "a.txt"); }));
       during();
@@ -562,18 +635,6 @@ TEST_F(InPlaceWhileRunningTest, AFileChangedMeanwhileIsRefused) {
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
 }
 
-TEST_F(InPlaceWhileRunningTest, CtrlCMidFileLeavesItAsItWas) {
-  const NamedFile before = LookAt(dir_ / "a.txt");
-  const Outcome outcome = RunSlowly([&] {
-    const pid_t tool = PidHoldingOpen(dir_ / "a.txt");
-    ASSERT_NE(tool, 0);
-    kill(tool, SIGINT);
-  });
-  EXPECT_EQ(outcome.exit_code, 255) << outcome.errors;
-  ExpectAsItWas(before, LookAt(dir_ / "a.txt"));
-  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
-}
-
 // Two in-place runs on one file at once: the second is refused, and the
 // first converts it.
 TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
@@ -586,9 +647,77 @@ TEST_F(InPlaceWhileRunningTest, ASecondRunMeanwhileIsRefused) {
     ExpectAsItWas(meanwhile, LookAt(dir_ / "a.txt"));
   });
   EXPECT_EQ(first.exit_code, 0) << first.errors;
-  ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win, 1);
+  ExpectConverted(before, LookAt(dir_ / "a.txt"), Direction::kDos2Win,
+                  TimeStep());
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"a.txt"});
 }
+
+// Ctrl-C while an in-place run is slowed on one file (SlowRun): mid-file,
+// once the copy of a.txt is there; between files, once a.txt is converted
+// and while b.txt, which begins with blocks of ASCII, is judged. The run
+// ends at once with 255: the file under way as it was and its copy
+// removed, a file converted before the break converted. Under Wine the
+// break reaches the tool as CTRL_C_EVENT.
+struct InPlaceBreakRow {
+  std::string title;
+  Words names;         // after --in-place
+  std::string slowed;  // the file whose reads wait
+  void (*setup)(const ScratchDirectory& dir);
+  bool (*break_now)(const ScratchDirectory& dir);
+  std::vector<NamedEnd> files;
+};
+
+void ALargeFile(const ScratchDirectory& dir) {
+  WriteFileBytes(dir / "a.txt", Text866(kSlowSize));
+}
+void ASmallFileThenALargeOne(const ScratchDirectory& dir) {
+  WriteFileBytes(dir / "a.txt", Text866());
+  std::string ascii;
+  while (ascii.size() < 8 * kBlock) ascii += "Plain ASCII comes first.\r\n";
+  WriteFileBytes(dir / "b.txt", ascii + Text866(kSlowSize));
+}
+bool ItsCopyIsThere(const ScratchDirectory& dir) {
+  return HoldsACopyOf(dir, "a.txt");
+}
+bool TheFirstIsConverted(const ScratchDirectory& dir) {
+  return HoldsNow(dir / "a.txt", Text1251());
+}
+
+const InPlaceBreakRow kBreakRows[] = {
+    {"MidFile",
+     {"a.txt"},
+     "a.txt",
+     ALargeFile,
+     ItsCopyIsThere,
+     {{"a.txt", kAsItWas}}},
+    {"BetweenFiles",
+     {"a.txt", "b.txt"},
+     "b.txt",
+     ASmallFileThenALargeOne,
+     TheFirstIsConverted,
+     {{"a.txt", kConverted}, {"b.txt", kAsItWas}}},
+};
+
+using InPlaceBreakTest = FaultTable<InPlaceBreakRow>;
+
+TEST_P(InPlaceBreakTest, EndsWith255AndLeavesEachFileAsItWasOrConverted) {
+  if (!StraceCanInject()) GTEST_SKIP() << "strace cannot inject here";
+  row.setup(dir);
+  const NamedFiles files(dir, row.files);
+  Launch launch = SlowRun(dir, row.names, row.slowed);
+  launch.during = [&](RunningTrovel& running, RunEnd&) {
+    ASSERT_TRUE(WaitFor([&] { return row.break_now(dir); }));
+    const pid_t tool = ChildOf(running.pid());
+    ASSERT_NE(tool, 0);
+    kill(tool, SIGINT);
+  };
+  const Outcome outcome = RunTrovel(launch);
+  EXPECT_EQ(outcome.exit_code, 255) << outcome.errors;
+  files.ExpectEnds();
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceKeyboardBreaks, InPlaceBreakTest,
+                         RowsOf(kBreakRows), RowTitle());
 
 // The classic form's output lock: a file that a classic run is writing
 // is refused, and that run's output is left to it.
@@ -697,16 +826,20 @@ INSTANTIATE_TEST_SUITE_P(InPlaceInjectedCalls, InPlaceInjectedTest,
 
 // A file system mounted read-only (a bind mount of the scratch directory,
 // in a mount namespace of the run's own): no copy can be made, so every
-// file is refused as it was.
-TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
+// file to convert is refused as it was, and one already in the target
+// code page is left as it is without a copy, so that a second run over
+// read-only files still exits 0 for it.
+TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesOnlyTheFilesToConvert) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount";
   if (ToolIsWindowsProgram()) GTEST_SKIP() << kLinuxOnly << "mounts";
   if (!WhyNoEmptyDev().empty()) GTEST_SKIP() << WhyNoEmptyDev();
   ScratchDirectory dir;
   WriteFileBytes(dir / "a.txt", Text866());
   WriteFileBytes(dir / "b.txt", Text866());
-  const NamedFiles files(dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}});
-  Launch launch{{"--in-place", "a.txt", "b.txt"}, dir.path()};
+  WriteFileBytes(dir / "c.txt", Text1251());
+  const NamedFiles files(
+      dir, {{"a.txt", kAsItWas}, {"b.txt", kAsItWas}, {"c.txt", kAsItWas}});
+  Launch launch{{"--in-place", "a.txt", "b.txt", "c.txt"}, dir.path()};
   const std::string read_only_here =
       "mount --bind \"$PWD\" \"$PWD\" && "
       "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && exec \"$@\"";
@@ -716,6 +849,7 @@ TEST(InPlaceRunTest, AReadOnlyFileSystemRefusesEveryFile) {
   EXPECT_EQ(outcome.exit_code, 3) << outcome.errors;
   EXPECT_EQ(std::count(outcome.errors.begin(), outcome.errors.end(), '\n'), 2)
       << outcome.errors;
+  EXPECT_EQ(outcome.console, "c.txt: already in 1251\n");
   files.ExpectEnds();
 }
 

@@ -100,6 +100,8 @@ class RunningTrovel {
   ~RunningTrovel();
 
   void SendSignal(int signal);
+  // The process started: the tool, or the wrapper that runs it.
+  pid_t pid() const { return pid_; }
   // What the process has written to its console so far.
   std::string ConsoleSoFar() const;
   // Whether the process has a file of that path open now (from /proc).

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ namespace {
 using Bytes = std::string;
 
 // The code pages' letters, А to я in the order of the alphabet, then Ё, ё.
-enum class Page { k866, k1251, kKoi8R, kIso8859_5 };
+enum class Page { k866, k1251, kKoi8R, kIso8859_5, kMacCyrillic };
 
 std::uint8_t LetterByte(Page page, int index) {  // 0..31 А..Я, 32..63 а..я
   constexpr char kKoi8Order[] =
@@ -41,6 +43,9 @@ std::uint8_t LetterByte(Page page, int index) {  // 0..31 А..Я, 32..63 а..я
     }
     case Page::kIso8859_5:
       return static_cast<std::uint8_t>(0xB0 + index);
+    case Page::kMacCyrillic:  // as 1251, but capitals at 0x80, ya at 0xDF
+      if (upper) return static_cast<std::uint8_t>(0x80 + letter);
+      return static_cast<std::uint8_t>(letter == 31 ? 0xDF : 0xE0 + letter);
   }
   return 0;
 }
@@ -55,6 +60,8 @@ std::uint8_t YoByte(Page page, bool upper) {
       return upper ? 0xB3 : 0xA3;
     case Page::kIso8859_5:
       return upper ? 0xA1 : 0xF1;
+    case Page::kMacCyrillic:
+      return upper ? 0xDD : 0xDE;
   }
   return 0;
 }
@@ -102,6 +109,21 @@ const std::string kCapitals = "ПИШУ ТЕБЕ ИЗ МОСКВЫ. ЗИМА В 
 const std::string kLetter =
     "Дорогой друг! Пишу тебе из Москвы. Зима в этом году ранняя, ёлки в "
     "снегу, а на окнах узоры.\r\n";
+
+// A table in capitals that names each lower-case letter once, as a manual
+// page of code pages does: the letter's number, the letter, its name. In
+// 866 half the letters read as MacCyrillic's signs, and the other half as
+// its letters.
+std::string LettersNamedInCapitals() {
+  const std::string lower = "абвгдежзийклмнопрстуфхцчшщъыьэюя";
+  const std::string upper = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
+  std::string text;
+  for (std::size_t i = 0; i < lower.size(); i += 2) {  // a letter: 2 bytes
+    text += std::to_string(224 + i / 2) + "\t" + lower.substr(i, 2) +
+            "\tКИРИЛЛИЧЕСКАЯ СТРОЧНАЯ БУКВА " + upper.substr(i, 2) + "\n";
+  }
+  return text;
+}
 
 Bytes BoxDrawingOnly() {
   return "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
@@ -166,6 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {k866}},
         VerdictCase{"CapitalsIn866", Encode(kCapitals, Page::k866), {k866}},
         VerdictCase{"CapitalsIn1251", Encode(kCapitals, Page::k1251), {k1251}},
+        VerdictCase{"LowerCaseLettersNamedInCapitalsIn866",
+                    Encode(LettersNamedInCapitals(), Page::k866),
+                    {k866}},
+        VerdictCase{"LowerCaseLettersNamedInCapitalsIn1251",
+                    Encode(LettersNamedInCapitals(), Page::k1251),
+                    {k1251}},
         VerdictCase{"CapitalsAsDos2WinWritesThem",
                     Dos2Winned(Encode(kCapitals, Page::k866)),
                     {k1251}},
@@ -187,12 +215,50 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"Utf8OfOneSign",
                     "a dash \xE2\x80\x94 in English",
                     {Verdict::kUtf8}},
+        // UTF-8 of other languages: letters with accents, a single emoji
+        // or ideograph among English words, a text of ideographs.
+        VerdictCase{"Utf8OfAccentedLatin",
+                    "caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfFrench",
+                    "\xC3\x87"
+                    "a va tr\xC3\xA8s bien, merci. O\xC3\xB9 est "
+                    "la gare\xC2\xA0?",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfOneEmojiInEnglish",
+                    "I like it \xF0\x9F\x98\x80 a lot.",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfOneIdeographInEnglish",
+                    "The word \xE4\xB8\xAD means middle.",
+                    {Verdict::kUtf8}},
+        VerdictCase{"Utf8OfChinese",
+                    "\xE8\xBF\x99\xE6\x98\xAF\xE4\xB8\x80\xE4\xB8\xAA"
+                    "\xE5\x8F\xA5\xE5\xAD\x90\xE3\x80\x82",  // a sentence
+                    {Verdict::kUtf8}},
+        // The 866 bytes of "тип" are valid UTF-8 too, of U+2A2F (a rare
+        // symbol), and "чай" of an ideograph: Russian words, not UTF-8.
+        VerdictCase{"A866WordThatIsARareSymbolInUtf8",
+                    Encode("тип", Page::k866),
+                    {k866, kUnsure}},
+        VerdictCase{"A866WordThatIsAnIdeographInUtf8",
+                    Encode("чай", Page::k866),
+                    {k866, kUnsure}},
         VerdictCase{"Ascii", "Plain text.\r\n", {Verdict::kAscii}},
         VerdictCase{"Empty", "", {Verdict::kAscii}},
         VerdictCase{"Koi8R", Encode(kSaying, Page::kKoi8R), {kUnsure}},
         VerdictCase{"Iso8859_5", Encode(kSaying, Page::kIso8859_5), {kUnsure}},
         VerdictCase{
             "Koi8RCapitals", Encode(kCapitals, Page::kKoi8R), {kUnsure}},
+        // MacCyrillic differs from 1251 only in its capitals and ya: one
+        // of them is enough to make a short text unsure, not 1251.
+        VerdictCase{"MacCyrillicWithOneCapital",
+                    Encode("В каждой программе должно быть не менее одной "
+                           "инструкции.",
+                           Page::kMacCyrillic),
+                    {kUnsure}},
+        VerdictCase{"MacCyrillicWithOneYa",
+                    Encode("размер значения в байтах", Page::kMacCyrillic),
+                    {kUnsure}},
         VerdictCase{"Win1251ConvertedAgainByDos2Win",
                     Dos2Winned(Encode(kSaying, Page::k1251)),
                     {kUnsure}},
@@ -222,6 +288,125 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"BinaryNoise", Noise(), {kUnsure}}),
     [](const auto& test) { return std::string(test.param.title); });
 
+// A long text of varied sentences: more than a megabyte, far beyond the
+// first 64 KiB that the model always judges.
+const std::string kSentences[] = {
+    "Программа должна быть собрана из исходного кода, и все её зависимости "
+    "указаны в файле управления.\n",
+    "Если вы не уверены, спросите в списке рассылки, прежде чем загружать "
+    "пакет в архив.\n",
+    "Каждый файл в каталоге принадлежит пользователю, который его создал; "
+    "права можно изменить командой chmod.\n",
+    "Мы получили ваше письмо и ответим на него в течение недели. С уважением, "
+    "отдел писем.\n",
+};
+std::string LongText(std::size_t at_least) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < at_least; ++i) {
+    text += kSentences[i % std::size(kSentences)];
+  }
+  return text;
+}
+const std::size_t kLong = 1 << 20;
+const std::string kParagraph =
+    "Ядро Linux поддерживает сигналы реального времени: их номера лежат между "
+    "SIGRTMIN и SIGRTMAX, и каждый из них ставится в очередь, так что ни один "
+    "не теряется, пока процесс занят другим делом.\n";
+
+// The text in capitals, letter by letter (the letters of kSentences only).
+std::string InCapitals(const std::string& text) {
+  std::string out = text;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    auto& lead = reinterpret_cast<std::uint8_t&>(out[i]);
+    auto& next = reinterpret_cast<std::uint8_t&>(out[i + 1]);
+    if (lead == 0xD0 && next >= 0xB0 && next <= 0xBF) {
+      next = static_cast<std::uint8_t>(next - 0x20);  // а..п
+    } else if (lead == 0xD1 && next >= 0x80 && next <= 0x8F) {
+      lead = 0xD0;  // р..я
+      next = static_cast<std::uint8_t>(next + 0x20);
+    } else if (lead == 0xD1 && next == 0x91) {
+      lead = 0xD0;  // ё
+      next = 0x81;
+    }
+  }
+  return out;
+}
+
+// Long texts of one code page stay in it, however they are written: the
+// quick look passes what is like them, the model judges the rest.
+TEST(TextJudgeTest, LongTextsKeepTheirCodePage) {
+  const std::string text = LongText(kLong);
+  struct Long {
+    const char* title;
+    Bytes bytes;
+    Verdict verdict;
+  };
+  const Long texts[] = {
+      {"866", Encode(text, Page::k866), Verdict::kCp866},
+      {"1251", Encode(text, Page::k1251), Verdict::kCp1251},
+      {"866 by Win2Dos", Win2Dosed(Encode(text, Page::k1251)), Verdict::kCp866},
+      {"1251 by Dos2Win", Dos2Winned(Encode(text, Page::k866)),
+       Verdict::kCp1251},
+      {"866 in capitals", Encode(InCapitals(text), Page::k866),
+       Verdict::kCp866},
+      {"1251 in capitals", Encode(InCapitals(text), Page::k1251),
+       Verdict::kCp1251},
+      {"UTF-8", text, Verdict::kUtf8},
+      {"the sample letter, again and again", Repeated(kSampleLetter866, 400),
+       Verdict::kCp866},
+      {"its 1251 form", Repeated(kSampleLetter1251, 400), Verdict::kCp1251},
+      {"ASCII, then 866",
+       Repeated("plain text\n", 20000) + Encode(text, Page::k866),
+       Verdict::kCp866},
+  };
+  for (const Long& t : texts) {
+    EXPECT_EQ(Judge(t.bytes), t.verdict) << t.title;
+  }
+}
+
+// A paragraph of another kind makes a long text unsure wherever it stands:
+// in the first 64 KiB, across their end, in a window far beyond them, or
+// at the end.
+TEST(TextJudgeTest, AParagraphOfAnotherKindAnywhereIsAMix) {
+  const std::string text = LongText(kLong);
+  struct Kind {
+    const char* title;
+    Bytes base;
+    Bytes paragraph;
+  };
+  const Kind kinds[] = {
+      {"UTF-8 in 866", Encode(text, Page::k866), kParagraph},
+      {"1251 in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::k1251)},
+      {"KOI8-R in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::kKoi8R)},
+      {"ISO-8859-5 in 866", Encode(text, Page::k866),
+       Encode(kParagraph, Page::kIso8859_5)},
+      {"866 converted twice in 866", Encode(text, Page::k866),
+       Win2Dosed(Encode(kParagraph, Page::k866))},
+      {"UTF-8 in 1251", Encode(text, Page::k1251), kParagraph},
+      {"866 in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::k866)},
+      {"KOI8-R in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::kKoi8R)},
+      {"KOI8-R capitals in 1251", Encode(text, Page::k1251),
+       Encode(InCapitals(kParagraph), Page::kKoi8R)},
+      {"ISO-8859-5 in 1251", Encode(text, Page::k1251),
+       Encode(kParagraph, Page::kIso8859_5)},
+      {"1251 converted twice in 1251", Encode(text, Page::k1251),
+       Dos2Winned(Encode(kParagraph, Page::k1251))},
+  };
+  for (const Kind& kind : kinds) {
+    const std::size_t places[] = {1000, 65536 - 100, kLong / 2 + 301,
+                                  kind.base.size()};
+    for (const std::size_t at : places) {
+      Bytes mixed = kind.base;
+      mixed.insert(at, kind.paragraph);
+      EXPECT_EQ(Judge(mixed), Verdict::kUnsure) << kind.title << " at " << at;
+    }
+  }
+}
+
 // Blocks may end anywhere, inside a UTF-8 sequence and a window of the
 // mix check too: the verdict and every reading's cost are those of the
 // whole text added at once.
@@ -245,6 +430,30 @@ TEST(TextJudgeTest, BlocksMayEndAnywhere) {
   }
 }
 
+// Beyond the first 64 KiB too, in blocks of any size: windows that the
+// quick look passes and windows that the model judges, a mix among them.
+TEST(TextJudgeTest, BlocksOfAnySizeFarIntoTheText) {
+  Bytes text = Encode(LongText(kLong / 4), Page::k866);
+  text.insert(text.size() / 2, Encode(kParagraph, Page::k1251));
+  for (const Bytes& t : {text, Encode(LongText(kLong / 4), Page::k1251)}) {
+    TextJudge whole;
+    whole.Add(reinterpret_cast<const std::uint8_t*>(t.data()), t.size());
+    for (const std::size_t block : {1u, 15u, 511u, 513u, 4096u, 32768u}) {
+      TextJudge blocks;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(t.data());
+      for (std::size_t at = 0; at < t.size(); at += block) {
+        blocks.Add(bytes + at, std::min(block, t.size() - at));
+      }
+      EXPECT_EQ(blocks.Result(), whole.Result()) << "blocks of " << block;
+      for (int r = 0; r < TextJudge::kReadings; ++r) {
+        const auto reading = static_cast<TextJudge::Reading>(r);
+        EXPECT_EQ(blocks.CostOf(reading), whole.CostOf(reading))
+            << "blocks of " << block << ", reading " << r;
+      }
+    }
+  }
+}
+
 // UTF-8 that breaks off, or holds a byte no UTF-8 holds, is not UTF-8.
 TEST(TextJudgeTest, InvalidUtf8IsNeverUtf8) {
   const Bytes broken[] = {
@@ -257,6 +466,38 @@ TEST(TextJudgeTest, InvalidUtf8IsNeverUtf8) {
   for (const Bytes& text : broken) {
     EXPECT_NE(Judge(text), Verdict::kUtf8) << text;
   }
+}
+
+// Far into a long UTF-8 text, where the quick look passes what keeps it
+// UTF-8, a break at every place around the edge of a window (a sequence
+// begun in one window, ended in the next) still makes it no UTF-8.
+TEST(TextJudgeTest, BrokenUtf8FarIntoTheTextIsNeverUtf8) {
+  const std::string text = LongText(kLong / 8);
+  const Bytes breaks[] = {
+      "\xE0\x80\x80",      // an overlong form, by its second byte
+      "\xC1\xBF",          // an overlong form, by its lead
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      "\x80",              // a continuation with no lead
+      "\xE2\x82",          // a sequence cut short by ASCII
+  };
+  ASSERT_EQ(Judge(text), Verdict::kUtf8);
+  const std::size_t edge = 65536 + 512 * 3;  // a window's end, past 64 KiB
+  for (const Bytes& broken : breaks) {
+    for (std::size_t back = 0; back <= 4; ++back) {
+      Bytes mixed = text;
+      // Where a character starts, `back` bytes or so before the edge.
+      std::size_t at = edge - back;
+      while ((static_cast<std::uint8_t>(mixed[at]) & 0xC0) == 0x80) --at;
+      mixed.insert(at, broken);
+      EXPECT_NE(Judge(mixed), Verdict::kUtf8)
+          << "break of " << broken.size() << " bytes at " << at;
+    }
+  }
+  Bytes cut = text;
+  cut.resize(cut.size() - 1);  // in the middle of the last letter
+  while ((static_cast<std::uint8_t>(cut.back()) & 0xC0) != 0xC0) cut.pop_back();
+  EXPECT_NE(Judge(cut), Verdict::kUtf8);
 }
 
 // Characters at the edges of each length of UTF-8, the least and the

@@ -83,13 +83,57 @@ SYMBOL = {name: len(ALPHABET) + i for i, name in enumerate(CLASSES)}
 PRINTED_SIGNS = "«»„“”‘’‚—–…№\u00a0°·•"
 UNIT = 16  # sixteenths of a bit
 MAX_COST = 40 * UNIT
-# A character outside every code page (CJK, accented Latin letters, ...):
-# about one in 16384.
-OTHER_CHARACTER_COST = 14 * UNIT
+# A character outside every code page and outside the blocks below (a rare
+# symbol, a script few texts use, a code point no text uses): about one in
+# a million, so that the UTF-8 reading of a short Russian word in 866 or
+# 1251 (the 866 bytes of "tip" are U+2A2F) stays dearer than the word.
+OTHER_CHARACTER_COST = 20 * UNIT
+
+# The characters outside the code pages that UTF-8 texts of other
+# languages are made of, by block: the symbol each reads as and its cost
+# within it, in bits. Letters of other alphabets read as Latin letters
+# (they form words as Latin ones do), their signs as signs. The costs grow
+# as a block's characters are fewer in texts and more in number; the
+# blocks that the UTF-8 of short Russian words in 866 reaches (a lower-case
+# letter r to ya, then two of A to p: U+x800 to U+xBFF) are dear enough
+# that such a word reads better as itself, however common the block.
+CODE_POINT_BLOCKS = [
+    (0x00A1, 0x00BF, "kOtherSign", 9),      # Latin-1 signs: ordinals, fractions
+    (0x00C0, 0x00FF, "kLatin", 6),          # Latin-1 letters (and x, /)
+    (0x0100, 0x024F, "kLatin", 8),          # Latin Extended-A and -B
+    (0x0250, 0x02FF, "kOtherSign", 12),     # IPA, modifier letters
+    (0x0300, 0x036F, "kLatin", 8),          # combining accents
+    (0x0370, 0x03FF, "kLatin", 8),          # Greek
+    (0x0530, 0x058F, "kLatin", 10),         # Armenian
+    (0x0590, 0x05FF, "kLatin", 10),         # Hebrew
+    (0x0600, 0x06FF, "kLatin", 10),         # Arabic
+    (0x0E00, 0x0E7F, "kLatin", 10),         # Thai
+    (0x10A0, 0x10FF, "kLatin", 12),         # Georgian
+    (0x1E00, 0x1EFF, "kLatin", 9),          # Latin Extended Additional
+    (0x1F00, 0x1FFF, "kLatin", 10),         # Greek Extended
+    (0x2000, 0x206F, "kPrintedSign", 8),    # general punctuation
+    (0x2070, 0x209F, "kOtherSign", 12),     # superscripts, subscripts
+    (0x20A0, 0x20CF, "kOtherSign", 10),     # currency signs
+    (0x2100, 0x214F, "kOtherSign", 12),     # letterlike symbols
+    (0x2150, 0x218F, "kOtherSign", 12),     # number forms
+    (0x2190, 0x21FF, "kOtherSign", 11),     # arrows
+    (0x2200, 0x22FF, "kOtherSign", 12),     # mathematical operators
+    (0x2300, 0x23FF, "kOtherSign", 13),     # technical signs
+    (0x2460, 0x24FF, "kOtherSign", 13),     # enclosed numbers
+    (0x25A0, 0x27BF, "kOtherSign", 11),     # shapes, symbols, dingbats
+    (0x3000, 0x303F, "kPunctuation", 8),    # CJK punctuation
+    (0x3040, 0x30FF, "kLatin", 9),          # hiragana, katakana
+    (0x4E00, 0x9FFF, "kLatin", 16),         # CJK ideographs
+    (0xAC00, 0xD7A3, "kLatin", 16),         # Hangul syllables
+    (0xFE00, 0xFE0F, "kOtherSign", 6),      # variation selectors (emoji)
+    (0xFF01, 0xFF60, "kLatin", 10),         # full-width forms
+    (0xFFFD, 0xFFFD, "kOtherSign", 12),     # the replacement character
+    (0x1F300, 0x1FAFF, "kOtherSign", 11),   # emoji, pictographs
+]
 NOISE_EMISSION_COST = 7 * UNIT  # one of the 128 upper bytes
 FRAME_EVERY = 20
 # A text in capitals: a letter in lower case is a rare exception there.
-CAPITALS_CASE_COST = (12 * UNIT, 0)
+CAPITALS_CASE_COST = (9 * UNIT, 0)
 
 
 def cost(p):
@@ -488,6 +532,18 @@ def header_text(texts):
     out.append("// the UTF-8 reading; any other character reads as kOtherCharacter.")
     out.append("inline constexpr CodePointReading kCodePointReading[] = {")
     out.append(c_array(["{0x%04X, %s}" % (ord(ch), reading(ch)) for ch in unicode_chars], 3))
+    out.append("};")
+    out.append("")
+    out.append("// The blocks of characters outside those code pages that texts in other")
+    out.append("// languages are made of, by code point: each character's reading.")
+    out.append("struct CodePointBlock {")
+    out.append("  std::uint32_t first;")
+    out.append("  std::uint32_t last;")
+    out.append("  Reading reading;")
+    out.append("};")
+    out.append("inline constexpr CodePointBlock kCodePointBlocks[] = {")
+    for first, last, symbol, bits in CODE_POINT_BLOCKS:
+        out.append("    {0x%04X, 0x%04X, {%d, 0, %d, 255}}," % (first, last, SYMBOL[symbol], bits * UNIT))
     out.append("};")
     out.append("// clang-format on")
     out.append("")

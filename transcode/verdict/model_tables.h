@@ -46,7 +46,7 @@ struct CodePointReading {
 inline constexpr int kCostUnitsPerBit = 16;
 // No cost in the tables is higher.
 inline constexpr std::uint16_t kMaxCost = 640;
-inline constexpr std::uint16_t kOtherCharacterCost = 224;
+inline constexpr std::uint16_t kOtherCharacterCost = 320;
 inline constexpr std::uint16_t kNoiseCost = 112;
 
 // The cost of each symbol (column) after each symbol (row).
@@ -333,7 +333,7 @@ inline constexpr std::uint16_t kCaseCost[kSymbols + 2][2] = {
     {5, 39},
 };
 // The same in a text in capitals, as headings and telegrams are written.
-inline constexpr std::uint16_t kCapitalsCaseCost[2] = {192, 0};
+inline constexpr std::uint16_t kCapitalsCaseCost[2] = {144, 0};
 
 // The cost of each box character (column) after each (row), in the
 // order of their code points.
@@ -957,6 +957,47 @@ inline constexpr CodePointReading kCodePointReading[] = {
     {0x2580, {40, 0, 51, 255}}, {0x2584, {40, 0, 51, 255}}, {0x2588, {40, 0, 51, 255}},
     {0x258C, {40, 0, 51, 255}}, {0x2590, {40, 0, 51, 255}}, {0x2591, {40, 0, 51, 255}},
     {0x2592, {40, 0, 51, 255}}, {0x2593, {40, 0, 51, 255}}, {0x25A0, {40, 0, 51, 255}},
+};
+
+// The blocks of characters outside those code pages that texts in other
+// languages are made of, by code point: each character's reading.
+struct CodePointBlock {
+  std::uint32_t first;
+  std::uint32_t last;
+  Reading reading;
+};
+inline constexpr CodePointBlock kCodePointBlocks[] = {
+    {0x00A1, 0x00BF, {42, 0, 144, 255}},
+    {0x00C0, 0x00FF, {35, 0, 96, 255}},
+    {0x0100, 0x024F, {35, 0, 128, 255}},
+    {0x0250, 0x02FF, {42, 0, 192, 255}},
+    {0x0300, 0x036F, {35, 0, 128, 255}},
+    {0x0370, 0x03FF, {35, 0, 128, 255}},
+    {0x0530, 0x058F, {35, 0, 160, 255}},
+    {0x0590, 0x05FF, {35, 0, 160, 255}},
+    {0x0600, 0x06FF, {35, 0, 160, 255}},
+    {0x0E00, 0x0E7F, {35, 0, 160, 255}},
+    {0x10A0, 0x10FF, {35, 0, 192, 255}},
+    {0x1E00, 0x1EFF, {35, 0, 144, 255}},
+    {0x1F00, 0x1FFF, {35, 0, 160, 255}},
+    {0x2000, 0x206F, {41, 0, 128, 255}},
+    {0x2070, 0x209F, {42, 0, 192, 255}},
+    {0x20A0, 0x20CF, {42, 0, 160, 255}},
+    {0x2100, 0x214F, {42, 0, 192, 255}},
+    {0x2150, 0x218F, {42, 0, 192, 255}},
+    {0x2190, 0x21FF, {42, 0, 176, 255}},
+    {0x2200, 0x22FF, {42, 0, 192, 255}},
+    {0x2300, 0x23FF, {42, 0, 208, 255}},
+    {0x2460, 0x24FF, {42, 0, 208, 255}},
+    {0x25A0, 0x27BF, {42, 0, 176, 255}},
+    {0x3000, 0x303F, {36, 0, 128, 255}},
+    {0x3040, 0x30FF, {35, 0, 144, 255}},
+    {0x4E00, 0x9FFF, {35, 0, 256, 255}},
+    {0xAC00, 0xD7A3, {35, 0, 256, 255}},
+    {0xFE00, 0xFE0F, {42, 0, 96, 255}},
+    {0xFF01, 0xFF60, {35, 0, 160, 255}},
+    {0xFFFD, 0xFFFD, {42, 0, 192, 255}},
+    {0x1F300, 0x1FAFF, {42, 0, 176, 255}},
 };
 // clang-format on
 

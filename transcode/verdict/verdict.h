@@ -14,14 +14,39 @@
 // other Cyrillic code pages (KOI8-R, ISO-8859-5, MacCyrillic), a text
 // converted twice either way, and random bytes. Whatever else wins, or
 // wins only narrowly, is `kUnsure`. So is a mix: a text of which some
-// stretch reads clearly as one of them and another stretch as another.
+// stretch reads clearly as another of them than the whole text does.
 //
-// Reading policy: the whole file, every byte of it. A file judged by a
-// prefix could hold another code page further on, and the in-place mode
-// would then convert that part wrongly. A mode that converts what it
-// judged should judge the very blocks it converts (Add each block as it
-// is read), so that a file changed between a check and a conversion is
-// never converted on a stale verdict.
+// Reading policy: every byte of the file is looked at, and the model
+// judges every stretch that may not be in the text's own code page:
+// - the first 64 KiB, all of it;
+// - beyond them, each window of 512 bytes that the quick look
+//   (quick_look.h, a vector at a time, at the speed of memory) does not
+//   find like the code page the text so far is clearly in (866, 1251 or
+//   UTF-8), and every window after it while a stretch that reads as
+//   another group is on its way to a mix; until the text is clearly in
+//   one, every window with a byte above 0x7F. For 866 and 1251 the quick
+//   look counts the bytes above 0x7F that stand where the code page
+//   writes no letter (box drawing and signs in 866, signs and Yo in
+//   1251) and, for 1251, capitals after lower-case letters and, part by
+//   part, letters of the wrong parity in the rows 0xC0 and 0xE0 (where
+//   KOI8-R and ISO-8859-5 write their letters among 1251's): a window
+//   with more than a few is judged. For UTF-8 it judges a window that
+//   breaks UTF-8.
+// Every Russian text in another code page, in UTF-8, or converted twice
+// puts such bytes in every window it fills, so a paragraph of it is
+// judged wherever it stands. What the quick look passes unjudged, and a
+// file can hide from the model there: bytes that stand only where the
+// text's code page writes its letters, in the proportions of a text (a
+// text of another alphabet in a code page that uses the same places, box
+// drawing of KOI8-R in single lines, 0x80 to 0x8A, in an 866 text, binary
+// data within those ranges), and a stretch too short to fill a part of a
+// window with such bytes, as a few words of KOI8-R in capitals among 1251
+// capitals. A text of much box drawing or many signs is judged window by
+// window, at the model's own speed.
+//
+// A mode that converts what it judged should judge the very blocks it
+// converts (Add each block as it is read), so that a file changed between
+// a check and a conversion is never converted on a stale verdict.
 #ifndef TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 #define TROVEL_TRANSCODE_VERDICT_VERDICT_H_
 
@@ -79,6 +104,13 @@ class TextJudge {
   };
 
  private:
+  // The readings by the verdict they stand for: 866, 1251, the other
+  // Cyrillic code pages and the texts converted twice, MacCyrillic and
+  // noise (each with a handicap of its own), UTF-8.
+  static constexpr int kGroups = 6;
+  // A window of the quick look (the first 64 KiB are 128 of them).
+  static constexpr std::size_t kWindowBytes = 512;
+
   // A code point under way in the UTF-8 reading, which alone depends on
   // more than the byte before.
   struct Utf8Reading {
@@ -91,20 +123,43 @@ class TextJudge {
     std::uint8_t previous_symbol;
     std::uint8_t previous_case_context;
     std::uint8_t previous_box;
+
+    // Decodes the next byte: true with a code point complete, false for
+    // one under way, or where the byte broke UTF-8 (valid is then false).
+    bool Take(std::uint8_t byte, std::uint32_t* complete);
+    // Decodes the bytes; false where they broke UTF-8.
+    bool TakeAll(const std::uint8_t* bytes, std::size_t count);
   };
 
-  void AddSpan(const std::uint8_t* bytes, std::size_t count);
+  void TakeWindow(const std::uint8_t* window, std::size_t count);
+  bool StretchUnderWay() const;
+  bool KeepsUtf8Valid(const std::uint8_t* window, std::size_t count);
+  bool LooksLikeTheText(const std::uint8_t* window, std::size_t count);
+  void JudgeUnit(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8(const std::uint8_t* bytes, std::size_t count);
   void AddUtf8Byte(std::uint8_t byte);
-  void CloseWindow();
+  void SeeStretches(const std::int64_t (&unit)[kGroups], bool utf8_counts);
+  void EndStretches(bool window_is_clearly_the_text);
+  void Reconsider();
+  std::uint8_t Leader() const;
+  Verdict VerdictNow() const;
 
-  Costs costs_[kReadings];
-  Costs window_start_[kReadings];
+  Costs costs_[kReadings];  // over the bytes the model judged
   Utf8Reading utf8_;
+  // How much cheaper group g has been than group r at most, over a
+  // stretch that ends here, and whether that ever reached the margin of a
+  // mix (bit g of won_against_[r]).
+  std::int64_t stretch_[kGroups][kGroups] = {};
+  std::uint8_t won_against_[kGroups] = {};
+  std::uint64_t windows_taken_ = 0;
+  std::uint8_t window_[kWindowBytes];  // a window that came in parts
+  std::uint16_t window_bytes_ = 0;
+  std::uint8_t text_group_;  // the group the text is clearly in, if any
   std::uint8_t previous_byte_;
-  std::uint64_t upper_bytes_ = 0;
-  std::uint32_t window_bytes_ = 0;
-  std::uint8_t decisive_windows_ = 0;  // a bit for each group a window won
+  std::uint8_t last_bytes_[3] = {'\n', '\n', '\n'};  // of the text so far
+  bool stretches_begun_ = false;                     // a stretch_ above zero
+  bool upper_seen_ = false;
+  bool settled_ = false;  // unsure, whatever comes
 };
 
 // What judging an open file found: its verdict, or that a read failed.
