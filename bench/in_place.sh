@@ -143,11 +143,9 @@ for text in texts:
           f"| {ms(over)} | {ms(t['in-place'])} "
           f"| {t['in-place'] / t['classic']:.2f}x | {t['in-place'] / over:.2f}x |")
 print()
-print("An in-place run judges each block it converts, as --check does. In "
-      "prose the verdict's quick look passes nearly every window; in box "
-      "drawing it passes none, since KOI8-R, ISO-8859-5 and UTF-8 put "
-      "Russian letters where 866 draws boxes, and the model judges every "
-      "window at its own speed (transcode/verdict/verdict.h).")
+print("An in-place run judges each block it converts, as --check does: "
+      "the verdict's quick look passes the windows of either text, and the "
+      "model judges the first 64 KiB (transcode/verdict/verdict.h).")
 print()
 print("1000 files of 4 KiB (the sample letter): one in-place call against "
       "1000 classic runs.")

@@ -22,14 +22,32 @@ using Window = std::vector<std::uint8_t>;
 // specified).
 std::mt19937 Draws(unsigned seed) { return std::mt19937(seed); }
 
-// 866: letters at 0x80 to 0xAF and 0xE0 to 0xF1, anything else above 0x7F
-// foreign.
-Counts Counted866(const Window& w) {
+// 866: letters at 0x80 to 0xAF and 0xE0 to 0xF1, box drawing at 0xB0 to
+// 0xDF. Foreign: the signs from 0xF2; box drawing beside other box drawing
+// of another kind, where neither is a horizontal line (0xC4, 0xCD) and not
+// both are shades or blocks (0xB0 to 0xB2, 0xDB to 0xDF); box drawing
+// beside a letter, unless it is a vertical line (0xB3, 0xBA).
+Counts Counted866(const Window& w, std::uint8_t before) {
+  const auto letter = [](int b) {
+    return (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xF1);
+  };
+  const auto box = [](int b) { return b >= 0xB0 && b <= 0xDF; };
+  const auto horizontal = [](int b) { return b == 0xC4 || b == 0xCD; };
+  const auto vertical = [](int b) { return b == 0xB3 || b == 0xBA; };
+  const auto shade = [](int b) {
+    return (b >= 0xB0 && b <= 0xB2) || (b >= 0xDB && b <= 0xDF);
+  };
   Counts counts;
-  for (const std::uint8_t byte : w) {
-    const bool foreign = (byte >= 0xB0 && byte < 0xE0) || byte >= 0xF2;
-    counts.letters += byte >= 0x80 && !foreign ? 1 : 0;
-    counts.foreign += foreign ? 1 : 0;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const int b = w[i];
+    const int p = i == 0 ? before : w[i - 1];
+    bool foreign = b >= 0xF2;
+    foreign = foreign || (box(p) && box(b) && p != b && !horizontal(p) &&
+                          !horizontal(b) && !(shade(p) && shade(b)));
+    foreign = foreign || (box(p) && letter(b) && !vertical(p));
+    foreign = foreign || (letter(p) && box(b) && !vertical(b));
+    counts.letters += letter(b) ? 1u : 0u;
+    counts.foreign += foreign ? 1u : 0u;
   }
   return counts;
 }
@@ -87,11 +105,16 @@ std::vector<Window> Windows() {
     windows.push_back(w);
   }
   Window edges;
-  for (const int edge : {0x7F, 0x80, 0xAF, 0xB0, 0xBF, 0xC0, 0xCF, 0xD0, 0xDF,
-                         0xE0, 0xEF, 0xF0, 0xF1, 0xF2, 0xFF}) {
+  for (const int edge :
+       {0x7F, 0x80, 0xAF, 0xB0, 0xB2, 0xB3, 0xBA, 0xBF, 0xC0, 0xC4, 0xCD,
+        0xCF, 0xD0, 0xDA, 0xDB, 0xDF, 0xE0, 0xEF, 0xF0, 0xF1, 0xF2, 0xFF}) {
     edges.push_back(static_cast<std::uint8_t>(edge));
   }
-  while (edges.size() < kMostBytes) edges.push_back(edges[edges.size() % 15]);
+  // then the edges in random pairs
+  const std::size_t kinds = edges.size();
+  while (edges.size() < kMostBytes) {
+    edges.push_back(edges[random() % kinds]);
+  }
   windows.push_back(edges);
   return windows;
 }
@@ -108,10 +131,11 @@ TEST(QuickLookTest, EveryBuildCountsAsTheBytesAreCounted) {
         const Window w(whole.begin(),
                        whole.begin() + static_cast<std::ptrdiff_t>(length));
         for (const std::uint8_t before :
-             {std::uint8_t{0x20}, std::uint8_t{0xE5}}) {
+             {std::uint8_t{0x20}, std::uint8_t{0xE5}, std::uint8_t{0xBA},
+              std::uint8_t{0xC9}}) {
           const Counts c866 = build.as866(w.data(), w.size(), before);
           const Counts c1251 = build.as1251(w.data(), w.size(), before);
-          const Counts want866 = Counted866(w);
+          const Counts want866 = Counted866(w, before);
           const Counts want1251 = Counted1251(w, before);
           ASSERT_EQ(c866.letters, want866.letters)
               << build.name << " " << length;

@@ -369,6 +369,7 @@ TEST(TextJudgeTest, LongTextsKeepTheirCodePage) {
 // at the end.
 TEST(TextJudgeTest, AParagraphOfAnotherKindAnywhereIsAMix) {
   const std::string text = LongText(kLong);
+  const Bytes letters = Repeated(kSampleLetter866, kLong / 400);
   struct Kind {
     const char* title;
     Bytes base;
@@ -395,6 +396,15 @@ TEST(TextJudgeTest, AParagraphOfAnotherKindAnywhereIsAMix) {
        Encode(kParagraph, Page::kIso8859_5)},
       {"1251 converted twice in 1251", Encode(text, Page::k1251),
        Dos2Winned(Encode(kParagraph, Page::k1251))},
+      // Where 866 draws boxes, the others write letters.
+      {"UTF-8 in box drawing", letters, kParagraph},
+      {"KOI8-R in box drawing", letters, Encode(kParagraph, Page::kKoi8R)},
+      {"ISO-8859-5 in box drawing", letters,
+       Encode(kParagraph, Page::kIso8859_5)},
+      {"1251 capitals in box drawing", letters,
+       Encode(InCapitals(kParagraph), Page::k1251)},
+      {"866 converted twice in box drawing", letters,
+       Win2Dosed(Encode(kParagraph, Page::k866))},
   };
   for (const Kind& kind : kinds) {
     const std::size_t places[] = {1000, 65536 - 100, kLong / 2 + 301,

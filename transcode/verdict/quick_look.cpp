@@ -120,34 +120,137 @@ TROVEL_LANES void EachVector(const std::uint8_t* window, std::size_t count,
   part_end();
 }
 
-// 866: its letters at 0x80 to 0xAF and 0xE0 to 0xF1; anything else above
-// 0x7F (box drawing, signs) is where another code page writes its
-// letters: 1251 and KOI8-R at 0xC0 to 0xFF, ISO-8859-5 at 0xB0 to 0xEF,
-// UTF-8 at 0xD0 and 0xD1, a text converted twice at 0xB0 to 0xDF.
+// 866: its letters at 0x80 to 0xAF and 0xE0 to 0xF1, box drawing at 0xB0
+// to 0xDF, signs from 0xF2. Another code page writes its letters where 866
+// has box drawing and signs: 1251 and KOI8-R at 0xC0 to 0xFF, ISO-8859-5
+// at 0xB0 to 0xEF, UTF-8 at 0xD0 and 0xD1, a text converted twice at 0xB0
+// to 0xDF. Box drawing joins up as letters do not, so the bytes that show
+// another code page are the signs, and box drawing in a pair that no
+// drawing makes: two kinds side by side, neither of them a horizontal line
+// nor both of them shades or blocks, or one beside a letter that is not a
+// vertical line.
+constexpr bool Is866Letter(std::uint8_t byte) {
+  return (byte >= 0x80 && byte < 0xB0) || (byte >= 0xE0 && byte < 0xF2);
+}
+constexpr bool Is866Box(std::uint8_t byte) {
+  return byte >= 0xB0 && byte < 0xE0;
+}
+constexpr bool Is866HorizontalLine(std::uint8_t byte) {
+  return byte == 0xC4 || byte == 0xCD;  // single and double
+}
+constexpr bool Is866VerticalLine(std::uint8_t byte) {
+  return byte == 0xB3 || byte == 0xBA;
+}
+constexpr bool Is866Shade(std::uint8_t byte) {  // shades and blocks
+  return (byte >= 0xB0 && byte < 0xB3) || (byte >= 0xDB && byte < 0xE0);
+}
+constexpr bool Shows866Foreign(std::uint8_t before, std::uint8_t byte) {
+  const bool two_kinds = Is866Box(before) && Is866Box(byte) && before != byte &&
+                         !Is866HorizontalLine(before) &&
+                         !Is866HorizontalLine(byte) &&
+                         !(Is866Shade(before) && Is866Shade(byte));
+  const bool beside_a_letter =
+      (Is866Box(before) && Is866Letter(byte) && !Is866VerticalLine(before)) ||
+      (Is866Letter(before) && Is866Box(byte) && !Is866VerticalLine(byte));
+  return byte >= 0xF2 || two_kinds || beside_a_letter;
+}
+
+// Every bit set in the lanes that hold `value`.
+template <std::size_t kBytes>
+TROVEL_LANES Bytes<kBytes> Equal(const Bytes<kBytes>& bytes,
+                                 std::uint8_t value) {
+  return (Bytes<kBytes>)(bytes == Splat<kBytes>(value));
+}
+
+// Whether any lane has a bit set.
+template <std::size_t kBytes>
+TROVEL_LANES bool AnySet(const Bytes<kBytes>& lanes) {
+  std::uint64_t words[kBytes / 8];
+  std::memcpy(words, &lanes, sizeof words);
+  std::uint64_t any = 0;
+  for (const std::uint64_t word : words) any |= word;
+  return any != 0;
+}
+
+// Box drawing, 0xB0 to 0xDF, of bytes flipped (Flipped).
+template <std::size_t kBytes>
+TROVEL_LANES Bytes<kBytes> Box866(const SignedBytes<kBytes>& flipped) {
+  return From<kBytes>(flipped, 0xB0) & ~From<kBytes>(flipped, 0xE0);
+}
+
+// What a byte of 866 is, on every lane at once (all bits set where it is).
+template <std::size_t kBytes>
+struct Kinds866 {
+  Bytes<kBytes> letter, box, horizontal, vertical, shade;
+};
+template <std::size_t kBytes>
+TROVEL_LANES Kinds866<kBytes> KindsOf866(const Bytes<kBytes>& bytes) {
+  const SignedBytes<kBytes> f = Flipped<kBytes>(bytes);
+  Kinds866<kBytes> k;
+  k.box = Box866<kBytes>(f);
+  k.letter = (Bytes<kBytes>)(f >= SignedBytes<kBytes>{}) & ~k.box &
+             ~From<kBytes>(f, 0xF2);
+  k.horizontal = Equal<kBytes>(bytes, 0xC4) | Equal<kBytes>(bytes, 0xCD);
+  k.vertical = Equal<kBytes>(bytes, 0xB3) | Equal<kBytes>(bytes, 0xBA);
+  k.shade = (From<kBytes>(f, 0xB0) & ~From<kBytes>(f, 0xB3)) |
+            (From<kBytes>(f, 0xDB) & ~From<kBytes>(f, 0xE0));
+  return k;
+}
+
+// Shows866Foreign's pairs of box drawing on every lane at once, of the
+// bytes and the bytes before them.
+template <std::size_t kBytes>
+TROVEL_LANES Bytes<kBytes> ForeignPairs866(const Bytes<kBytes>& bytes,
+                                           const Bytes<kBytes>& previous) {
+  const Kinds866<kBytes> b = KindsOf866<kBytes>(bytes);
+  const Kinds866<kBytes> p = KindsOf866<kBytes>(previous);
+  const Bytes<kBytes> two_kinds =
+      b.box & p.box & ~Equal<kBytes>(bytes ^ previous, 0) & ~b.horizontal &
+      ~p.horizontal & ~(b.shade & p.shade);
+  return two_kinds | (p.box & b.letter & ~p.vertical) |
+         (p.letter & b.box & ~b.vertical);
+}
+
+// The letters and signs first, with whether any byte is box drawing; the
+// pairs of box drawing only in a window that has some (most windows of a
+// text have none), in a second pass.
 template <std::size_t kBytes>
 TROVEL_LANES Counts LookAs866(const std::uint8_t* window, std::size_t count,
                               std::uint8_t before) {
-  Bytes<kBytes> upper = {}, foreign = {};
+  Bytes<kBytes> upper = {}, boxes = {}, signs = {}, any_box = {};
   Counts tail = {};
   EachVector<kBytes>(
       window, count, before,
-      [&](const Bytes<kBytes>& bytes, const Bytes<kBytes>& /*before*/) {
+      [&](const Bytes<kBytes>& bytes, const Bytes<kBytes>& /*previous*/) {
         const SignedBytes<kBytes> f = Flipped<kBytes>(bytes);
+        const Bytes<kBytes> box = Box866<kBytes>(f);
         upper -= (Bytes<kBytes>)(f >= SignedBytes<kBytes>{});
-        // Box drawing 0xB0 to 0xDF, and the signs from 0xF2.
-        foreign -= From<kBytes>(f, 0xB0);
-        foreign += From<kBytes>(f, 0xE0);
-        foreign -= From<kBytes>(f, 0xF2);
+        boxes -= box;
+        any_box |= box;
+        signs -= From<kBytes>(f, 0xF2);
       },
-      [&](std::uint8_t byte, std::uint8_t /*before*/) {
-        const bool other = (byte >= 0xB0 && byte < 0xE0) || byte >= 0xF2;
-        tail.letters += byte >= 0x80 && !other ? 1 : 0;
-        tail.foreign += other ? 1 : 0;
+      [&](std::uint8_t byte, std::uint8_t previous) {
+        tail.letters += Is866Letter(byte) ? 1u : 0u;
+        tail.foreign += Shows866Foreign(previous, byte) ? 1u : 0u;
       },
       [] {});
-  const unsigned foreign_count = SumOfLanes<kBytes>(foreign);
-  return {SumOfLanes<kBytes>(upper) - foreign_count + tail.letters,
-          foreign_count + tail.foreign};
+  const unsigned sign_count = SumOfLanes<kBytes>(signs);
+  Counts counts = {SumOfLanes<kBytes>(upper) - SumOfLanes<kBytes>(boxes) -
+                       sign_count + tail.letters,
+                   sign_count + tail.foreign};
+  if (count < kBytes || !(Is866Box(before) || AnySet<kBytes>(any_box))) {
+    return counts;
+  }
+  Bytes<kBytes> pairs = {};
+  EachVector<kBytes>(
+      window, count, before,
+      [&](const Bytes<kBytes>& bytes, const Bytes<kBytes>& previous) {
+        pairs -= ForeignPairs866<kBytes>(bytes, previous) &
+                 ~From<kBytes>(Flipped<kBytes>(bytes), 0xF2);
+      },
+      [](std::uint8_t, std::uint8_t) {}, [] {});
+  counts.foreign += SumOfLanes<kBytes>(pairs);
+  return counts;
 }
 
 // The excess of the odd bytes over the even ones in a part of a window

@@ -49,9 +49,9 @@ constexpr std::int64_t kStretchUnderWay = kStretchMargin / 4;
 // that the quick look does not find like the text.
 constexpr std::uint64_t kWindowsAlwaysJudged = 65536 / 512;
 // A window like the text shows at most this many signs of another code
-// page: bytes above 0x7F outside the letters of the text's (box drawing,
-// signs), and for 1251 capitals after lower case and letters of the wrong
-// parity (quick_look.h).
+// page: for 866 its signs and box drawing that does not join up, for 1251
+// the bytes above 0x7F outside its letters, capitals after lower case and
+// letters of the wrong parity (quick_look.h).
 constexpr unsigned kForeignSignsInAWindow = 8;
 // A window like the text with this many letters of its code page reads
 // clearly as the text: were the whole text later found in another group,

@@ -24,10 +24,13 @@
 //   find like the code page the text so far is clearly in (866, 1251 or
 //   UTF-8), and every window after it while a stretch that reads as
 //   another group is on its way to a mix; until the text is clearly in
-//   one, every window with a byte above 0x7F. For 866 and 1251 the quick
-//   look counts the bytes above 0x7F that stand where the code page
-//   writes no letter (box drawing and signs in 866, signs and Yo in
-//   1251) and, for 1251, capitals after lower-case letters and, part by
+//   one, every window with a byte above 0x7F. For 866 the quick look
+//   counts its signs and the box drawing that does not join up as
+//   drawing does (two kinds side by side, neither a horizontal line nor
+//   both shades, or one beside a letter that is not a vertical line), as
+//   another code page's letters do where 866 draws boxes. For 1251 it
+//   counts the bytes above 0x7F where 1251 writes no letter (signs and
+//   Yo), capitals after lower-case letters and, part by
 //   part, letters of the wrong parity in the rows 0xC0 and 0xE0 (where
 //   KOI8-R and ISO-8859-5 write their letters among 1251's): a window
 //   with more than a few is judged. For UTF-8 it judges a window that
@@ -41,8 +44,10 @@
 // drawing of KOI8-R in single lines, 0x80 to 0x8A, in an 866 text, binary
 // data within those ranges), and a stretch too short to fill a part of a
 // window with such bytes, as a few words of KOI8-R in capitals among 1251
-// capitals. A text of much box drawing or many signs is judged window by
-// window, at the model's own speed.
+// capitals, or among the box drawing of an 866 text (a letter of KOI8-R
+// in lower case that stands beside one of the same byte, or beside a
+// horizontal line's, counts as drawing). A text of many signs is judged
+// window by window, at the model's own speed.
 //
 // A mode that converts what it judged should judge the very blocks it
 // converts (Add each block as it is read), so that a file changed between
