@@ -1,14 +1,16 @@
 // The verdict's speed in memory: a text of 16 MiB judged from its first
 // byte, in the tool's blocks of 32768 bytes, as `--check` and the in-place
-// mode give them, on Russian text in 866 and in 1251, on its UTF-8, and on
-// ASCII text; beside it the copy of the same blocks (what reading them
-// costs at least). The texts are a few paragraphs of Russian prose over
-// and over, so that the verdict on each is its code page (checked before
-// it is timed).
+// mode give them, on Russian text in 866 and in 1251, on its UTF-8, on
+// ASCII text, and on the sample letter (mostly box drawing); beside it the copy
+// of the same blocks (what reading them costs at least). The texts are a few
+// paragraphs of Russian prose over and over, so that the verdict on each is its
+// code page (checked before it is timed).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ const char kProse[] =
     "Ядро Linux поддерживает сигналы реального времени; их номера лежат между "
     "SIGRTMIN и SIGRTMAX, и каждый ставится в очередь.\r\n\r\n";
 
-enum class Page { kUtf8, k866, k1251, kAscii };
+enum class Page { kUtf8, k866, k1251, kAscii, kSampleLetter };
 
 // The bytes of `code_point` (a Cyrillic letter, yo or the dash) in `page`:
 // the letters by their places in the code page, the dash as '-'; in ASCII
@@ -78,9 +80,18 @@ std::string Encoded(Page page) {
   return out;
 }
 
+std::string SampleLetter() {
+  std::ifstream file(TROVEL_SOURCE_DIR "/examples/LETTER.TXT",
+                     std::ios::binary);
+  return {std::istreambuf_iterator<char>(file),
+          std::istreambuf_iterator<char>()};
+}
+
 std::string Text(Page page) {
-  const std::string prose = Encoded(page);
+  const std::string prose =
+      page == Page::kSampleLetter ? SampleLetter() : Encoded(page);
   std::string text;
+  if (prose.empty()) return text;  // the letter unread: skipped
   while (text.size() + prose.size() <= kTextBytes) text += prose;
   return text;
 }
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
                                Page::kAscii, Verdict::kAscii);
   benchmark::RegisterBenchmark("verdict/utf-8", trovel::bench::Judge,
                                Page::kUtf8, Verdict::kUtf8);
+  benchmark::RegisterBenchmark("verdict/sample-letter", trovel::bench::Judge,
+                               Page::kSampleLetter, Verdict::kCp866);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
