@@ -55,13 +55,18 @@ for high in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
   for low in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do printf "\\x$high$low"; done
 done >"$all_bytes"
 names=(A.TXT B.TXT "sub dir/C.TXT" v1.2/D.TXT "Отчёты/Е.TXT" "what?.TXT")
-make_tree() {
+# <dir> <file>: each of the names in <dir>, its own name as its first line
+# and then the bytes of <file>.
+write_names() {
   local name
   mkdir -p "$1"
   for name in "${names[@]}"; do
     mkdir -p "$1/$(dirname "$name")"
-    { printf '%s\r\n' "$name"; cat "$all_bytes"; } >"$1/$name"
+    { printf '%s\r\n' "$name"; cat "$2"; } >"$1/$name"
   done
+}
+make_tree() {
+  write_names "$1" "$all_bytes"
   chmod 0640 "$1/A.TXT"
   chmod 0604 "$1/B.TXT"
   touch -d '2001-02-03 04:05:06' "$1/A.TXT" "$1/B.TXT"
@@ -188,11 +193,7 @@ letter=$(dirname "$readme")/examples/LETTER.TXT
 in_866=(A.TXT "sub dir/C.TXT" "Отчёты/Е.TXT" "what?.TXT")
 make_mixed_tree() {
   local name
-  mkdir -p "$1"
-  for name in "${names[@]}"; do
-    mkdir -p "$1/$(dirname "$name")"
-    { printf '%s\r\n' "$name"; cat "$letter"; } >"$1/$name"
-  done
+  write_names "$1" "$letter"
   for name in B.TXT v1.2/D.TXT; do
     "$reference" <"$1/$name" >"$1/$name.1251" && mv "$1/$name.1251" "$1/$name"
   done

@@ -7,30 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include "tests/support/auxv.h"
 
 #if defined(__linux__) && !defined(__i386__) && !defined(__x86_64__)
 #define TROVEL_READS_AUXV 1
-#include <sys/auxv.h>  // AT_HWCAP, AT_NULL
 #endif
 
 namespace trovel {
 namespace {
 
 #ifdef TROVEL_READS_AUXV
-// The AT_HWCAP entry of the auxiliary vector, or 0 when it has none.
-unsigned long HwcapOfAuxv() {
-  std::ifstream auxv("/proc/self/auxv", std::ios::binary);
-  unsigned long entry[2];
-  while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry) &&
-         entry[0] != AT_NULL) {
-    if (entry[0] == AT_HWCAP) return entry[1];
-  }
-  return 0;
-}
-
 TEST(HardwareCapabilitiesTest, AreThoseTheKernelGaveThisProcess) {
-  EXPECT_EQ(platform::HardwareCapabilities(), HwcapOfAuxv());
+  EXPECT_EQ(platform::HardwareCapabilities(), testing::HwcapOfAuxv());
 }
 #elif !defined(__linux__)
 TEST(HardwareCapabilitiesTest, AreNoneWhereTheSystemGivesNone) {

@@ -217,7 +217,7 @@ TROVEL_LANES Bytes<kBytes> ForeignPairs866(const Bytes<kBytes>& bytes,
 template <std::size_t kBytes>
 TROVEL_LANES Counts LookAs866(const std::uint8_t* window, std::size_t count,
                               std::uint8_t before) {
-  Bytes<kBytes> upper = {}, boxes = {}, signs = {}, any_box = {};
+  Bytes<kBytes> upper = {}, boxes = {}, signs = {};
   Counts tail = {};
   EachVector<kBytes>(
       window, count, before,
@@ -226,7 +226,6 @@ TROVEL_LANES Counts LookAs866(const std::uint8_t* window, std::size_t count,
         const Bytes<kBytes> box = Box866<kBytes>(f);
         upper -= (Bytes<kBytes>)(f >= SignedBytes<kBytes>{});
         boxes -= box;
-        any_box |= box;
         signs -= From<kBytes>(f, 0xF2);
       },
       [&](std::uint8_t byte, std::uint8_t previous) {
@@ -238,15 +237,17 @@ TROVEL_LANES Counts LookAs866(const std::uint8_t* window, std::size_t count,
   Counts counts = {SumOfLanes<kBytes>(upper) - SumOfLanes<kBytes>(boxes) -
                        sign_count + tail.letters,
                    sign_count + tail.foreign};
-  if (count < kBytes || !(Is866Box(before) || AnySet<kBytes>(any_box))) {
+  // A lane counts to 32 at most (EachVector): one that holds box drawing
+  // is never 0.
+  if (count < kBytes || !(Is866Box(before) || AnySet<kBytes>(boxes))) {
     return counts;
   }
   Bytes<kBytes> pairs = {};
   EachVector<kBytes>(
       window, count, before,
       [&](const Bytes<kBytes>& bytes, const Bytes<kBytes>& previous) {
-        pairs -= ForeignPairs866<kBytes>(bytes, previous) &
-                 ~From<kBytes>(Flipped<kBytes>(bytes), 0xF2);
+        // A sign is neither box drawing nor a letter: no pair holds one.
+        pairs -= ForeignPairs866<kBytes>(bytes, previous);
       },
       [](std::uint8_t, std::uint8_t) {}, [] {});
   counts.foreign += SumOfLanes<kBytes>(pairs);

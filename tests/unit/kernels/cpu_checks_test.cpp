@@ -8,10 +8,10 @@
 // in its auxiliary vector, read here from /proc/self/auxv.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "tests/support/auxv.h"
 #include "transcode/kernels/kernels.h"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
@@ -21,24 +21,10 @@
 #if defined(__linux__) && \
     ((defined(__arm__) && !defined(__aarch64__)) || defined(__s390x__))
 #define TROVEL_HWCAP_PROCESSOR 1
-#include <sys/auxv.h>  // AT_HWCAP, AT_NULL and the names of the bits
 #endif
 
 namespace trovel {
 namespace {
-
-#ifdef TROVEL_HWCAP_PROCESSOR
-// The AT_HWCAP entry of the auxiliary vector, or 0 when it has none.
-unsigned long HwcapOfAuxv() {
-  std::ifstream auxv("/proc/self/auxv", std::ios::binary);
-  unsigned long entry[2];
-  while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry) &&
-         entry[0] != AT_NULL) {
-    if (entry[0] == AT_HWCAP) return entry[1];
-  }
-  return 0;
-}
-#endif
 
 // Whether this processor can run each instruction set that a converter of
 // this build needs, as CPUID and the operating system's XCR0 tell it; the
@@ -51,9 +37,9 @@ std::map<std::string, bool> ProcessorRuns() {
                                       {"vsx", true}};
 #ifdef TROVEL_HWCAP_PROCESSOR
 #if defined(__arm__)
-  runs["neon"] = (HwcapOfAuxv() & HWCAP_ARM_NEON) != 0;
+  runs["neon"] = (testing::HwcapOfAuxv() & HWCAP_ARM_NEON) != 0;
 #else
-  runs["vx"] = (HwcapOfAuxv() & HWCAP_S390_VX) != 0;
+  runs["vx"] = (testing::HwcapOfAuxv() & HWCAP_S390_VX) != 0;
 #endif
 #endif
 #ifdef TROVEL_X86_PROCESSOR
